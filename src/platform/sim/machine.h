@@ -1,0 +1,31 @@
+// The simulated Windows machine that the sim backend of the platform seam runs on.
+//
+// A test or scenario constructs a Machine; while it lives it is the current machine, and every
+// win:: operation acts on it. Machines nest: the previous one is current again when it is
+// destroyed. Without any, a default machine serves (as for the virtual tablet's own start).
+#pragma once
+
+#include "platform/sim/clock.h"
+#include "platform/sim/debug_output.h"
+#include "platform/sim/registry.h"
+
+namespace sim {
+
+class Machine {
+public:
+    Machine();
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    static Machine& Current();
+
+    Clock clock;
+    Registry registry;
+    DebugOutput debugOutput;
+
+private:
+    Machine* previous_;
+};
+
+} // namespace sim

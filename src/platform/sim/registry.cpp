@@ -1,0 +1,437 @@
+#include "platform/sim/registry.h"
+
+#include "platform/sim/machine.h"
+
+#include <cstring>
+
+namespace sim {
+
+namespace {
+
+constexpr LONG ERROR_KEY_DELETED = 1018;
+
+std::vector<std::u16string_view> SplitPath(std::u16string_view path) {
+    std::vector<std::u16string_view> parts;
+    while (!path.empty()) {
+        std::size_t cut = path.find(u'\\');
+        std::u16string_view part = path.substr(0, cut);
+        if (!part.empty()) {
+            parts.push_back(part);
+        }
+        if (cut == std::u16string_view::npos) {
+            break;
+        }
+        path.remove_prefix(cut + 1);
+    }
+    return parts;
+}
+
+std::u16string_view View(const char16_t* text) {
+    return text == nullptr ? std::u16string_view() : std::u16string_view(text);
+}
+
+struct RootName {
+    const char16_t* name;
+    HKEY key;
+};
+
+const RootName* RootNames() {
+    static const RootName names[] = {
+        {u"HKEY_LOCAL_MACHINE", win::HKEY_LOCAL_MACHINE},
+        {u"HKEY_CURRENT_USER", win::HKEY_CURRENT_USER},
+        {u"HKEY_CLASSES_ROOT", win::HKEY_CLASSES_ROOT},
+        {u"HKEY_USERS", win::HKEY_USERS},
+        {nullptr, nullptr},
+    };
+    return names;
+}
+
+} // namespace
+
+Registry::Registry() {
+    for (const RootName* r = RootNames(); r->name != nullptr; ++r) {
+        auto node = std::make_shared<Node>();
+        node->name = r->name;
+        roots_.emplace_back(r->key, node);
+    }
+}
+
+Registry::~Registry() = default;
+
+std::shared_ptr<Registry::Node> Registry::Root(HKEY root) const {
+    for (const auto& [key, node] : roots_) {
+        if (key == root) {
+            return node;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<Registry::Node> Registry::Resolve(HKEY key, REGSAM* access) const {
+    if (auto root = Root(key)) {
+        if (access != nullptr) {
+            *access = win::KEY_ALL_ACCESS;
+        }
+        return root;
+    }
+    auto it = handles_.find(key);
+    if (it == handles_.end()) {
+        return nullptr;
+    }
+    if (access != nullptr) {
+        *access = it->second.access;
+    }
+    return it->second.node;
+}
+
+std::shared_ptr<Registry::Node> Registry::Find(std::shared_ptr<Node> from,
+                                               std::u16string_view path) const {
+    for (std::u16string_view part : SplitPath(path)) {
+        if (!from) {
+            return nullptr;
+        }
+        auto it = from->subkeys.find(part);
+        from = it == from->subkeys.end() ? nullptr : it->second;
+    }
+    return from;
+}
+
+std::shared_ptr<Registry::Node> Registry::Make(std::shared_ptr<Node> from,
+                                               std::u16string_view path) {
+    for (std::u16string_view part : SplitPath(path)) {
+        auto it = from->subkeys.find(part);
+        if (it == from->subkeys.end()) {
+            auto node = std::make_shared<Node>();
+            node->name = std::u16string(part);
+            it = from->subkeys.emplace(node->name, node).first;
+        }
+        from = it->second;
+    }
+    return from;
+}
+
+HKEY Registry::NewHandle(std::shared_ptr<Node> node, REGSAM access) {
+    HKEY handle = reinterpret_cast<HKEY>(nextHandle_);
+    nextHandle_ += 4;
+    handles_[handle] = Handle{std::move(node), access};
+    return handle;
+}
+
+void Registry::MarkDeleted(Node& node) {
+    node.deleted = true;
+    for (auto& [name, child] : node.subkeys) {
+        MarkDeleted(*child);
+    }
+}
+
+// --- set-up and inspection ---
+
+void Registry::SetValue(HKEY root, std::u16string_view path, std::u16string_view name, DWORD type,
+                        std::vector<BYTE> data) {
+    auto node = Make(Root(root), path);
+    RegValue& value = node->values[std::u16string(name)];
+    if (value.name.empty()) {
+        value.name = std::u16string(name);
+    }
+    value.type = type;
+    value.data = std::move(data);
+}
+
+void Registry::SetDword(HKEY root, std::u16string_view path, std::u16string_view name,
+                        DWORD value) {
+    std::vector<BYTE> bytes(4);
+    std::memcpy(bytes.data(), &value, 4);
+    SetValue(root, path, name, win::REG_DWORD, std::move(bytes));
+}
+
+void Registry::SetString(HKEY root, std::u16string_view path, std::u16string_view name,
+                         std::u16string_view text, DWORD type) {
+    std::vector<BYTE> bytes((text.size() + 1) * 2, 0);
+    std::memcpy(bytes.data(), text.data(), text.size() * 2);
+    SetValue(root, path, name, type, std::move(bytes));
+}
+
+void Registry::CreateKey(HKEY root, std::u16string_view path) {
+    Make(Root(root), path);
+}
+
+void Registry::DeleteKey(HKEY root, std::u16string_view path) {
+    auto parts = SplitPath(path);
+    if (parts.empty()) {
+        return;
+    }
+    std::u16string_view leaf = parts.back();
+    auto parent = Find(Root(root), path.substr(0, path.size() - leaf.size()));
+    if (!parent) {
+        return;
+    }
+    auto it = parent->subkeys.find(leaf);
+    if (it != parent->subkeys.end()) {
+        MarkDeleted(*it->second);
+        parent->subkeys.erase(it);
+    }
+}
+
+void Registry::DeleteValue(HKEY root, std::u16string_view path, std::u16string_view name) {
+    if (auto node = Find(Root(root), path)) {
+        node->values.erase(std::u16string(name));
+    }
+}
+
+bool Registry::KeyExists(HKEY root, std::u16string_view path) const {
+    return Find(Root(root), path) != nullptr;
+}
+
+std::optional<RegValue> Registry::GetValue(HKEY root, std::u16string_view path,
+                                           std::u16string_view name) const {
+    auto node = Find(Root(root), path);
+    if (!node) {
+        return std::nullopt;
+    }
+    auto it = node->values.find(name);
+    if (it == node->values.end()) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+std::optional<DWORD> Registry::GetDword(HKEY root, std::u16string_view path,
+                                        std::u16string_view name) const {
+    auto value = GetValue(root, path, name);
+    if (!value || value->type != win::REG_DWORD || value->data.size() != 4) {
+        return std::nullopt;
+    }
+    DWORD result = 0;
+    std::memcpy(&result, value->data.data(), 4);
+    return result;
+}
+
+void Registry::DenyAccess(HKEY root, std::u16string_view path, REGSAM rights) {
+    Make(Root(root), path)->denied |= rights;
+}
+
+// --- the Advapi32 operations ---
+
+LONG Registry::OpenKey(HKEY key, const char16_t* subKey, REGSAM desired, HKEY* result) {
+    if (result == nullptr) {
+        return win::ERROR_INVALID_PARAMETER;
+    }
+    *result = nullptr;
+    auto base = Resolve(key, nullptr);
+    if (!base) {
+        return win::ERROR_INVALID_HANDLE;
+    }
+    if (base->deleted) {
+        return ERROR_KEY_DELETED;
+    }
+    auto node = Find(base, View(subKey));
+    if (!node) {
+        return win::ERROR_FILE_NOT_FOUND;
+    }
+    if ((node->denied & desired & 0xFFFF) != 0) {
+        return win::ERROR_ACCESS_DENIED;
+    }
+    *result = NewHandle(node, desired);
+    return win::ERROR_SUCCESS;
+}
+
+LONG Registry::CreateKeyEx(HKEY key, const char16_t* subKey, REGSAM desired, HKEY* result,
+                           DWORD* disposition) {
+    if (result == nullptr) {
+        return win::ERROR_INVALID_PARAMETER;
+    }
+    *result = nullptr;
+    auto node = Resolve(key, nullptr);
+    if (!node) {
+        return win::ERROR_INVALID_HANDLE;
+    }
+    if (node->deleted) {
+        return ERROR_KEY_DELETED;
+    }
+    bool created = false;
+    for (std::u16string_view part : SplitPath(View(subKey))) {
+        auto it = node->subkeys.find(part);
+        if (it != node->subkeys.end()) {
+            node = it->second;
+            continue;
+        }
+        if ((node->denied & win::KEY_CREATE_SUB_KEY) != 0) {
+            return win::ERROR_ACCESS_DENIED;
+        }
+        auto child = std::make_shared<Node>();
+        child->name = std::u16string(part);
+        node->subkeys.emplace(child->name, child);
+        node = child;
+        created = true;
+    }
+    if ((node->denied & desired & 0xFFFF) != 0) {
+        return win::ERROR_ACCESS_DENIED;
+    }
+    *result = NewHandle(node, desired);
+    if (disposition != nullptr) {
+        *disposition = created ? win::REG_CREATED_NEW_KEY : win::REG_OPENED_EXISTING_KEY;
+    }
+    return win::ERROR_SUCCESS;
+}
+
+LONG Registry::QueryValue(HKEY key, const char16_t* name, DWORD* type, BYTE* data,
+                          DWORD* dataSize) {
+    REGSAM access = 0;
+    auto node = Resolve(key, &access);
+    if (!node) {
+        return win::ERROR_INVALID_HANDLE;
+    }
+    if (node->deleted) {
+        return ERROR_KEY_DELETED;
+    }
+    if ((access & win::KEY_QUERY_VALUE) == 0) {
+        return win::ERROR_ACCESS_DENIED;
+    }
+    if (data != nullptr && dataSize == nullptr) {
+        return win::ERROR_INVALID_PARAMETER;
+    }
+    auto it = node->values.find(View(name));
+    if (it == node->values.end()) {
+        return win::ERROR_FILE_NOT_FOUND;
+    }
+    const RegValue& value = it->second;
+    DWORD size = static_cast<DWORD>(value.data.size());
+    if (type != nullptr) {
+        *type = value.type;
+    }
+    if (data != nullptr && *dataSize < size) {
+        *dataSize = size;
+        return win::ERROR_MORE_DATA;
+    }
+    if (data != nullptr && size != 0) {
+        std::memcpy(data, value.data.data(), size);
+    }
+    if (dataSize != nullptr) {
+        *dataSize = size;
+    }
+    return win::ERROR_SUCCESS;
+}
+
+LONG Registry::SetValueEx(HKEY key, const char16_t* name, DWORD type, const BYTE* data,
+                          DWORD size) {
+    REGSAM access = 0;
+    auto node = Resolve(key, &access);
+    if (!node) {
+        return win::ERROR_INVALID_HANDLE;
+    }
+    if (node->deleted) {
+        return ERROR_KEY_DELETED;
+    }
+    if ((access & win::KEY_SET_VALUE) == 0) {
+        return win::ERROR_ACCESS_DENIED;
+    }
+    if (data == nullptr && size != 0) {
+        return win::ERROR_INVALID_PARAMETER;
+    }
+    std::u16string valueName(View(name));
+    RegValue& value = node->values[valueName];
+    if (value.name.empty()) {
+        value.name = valueName;
+    }
+    value.type = type;
+    value.data.assign(data, data + size);
+    return win::ERROR_SUCCESS;
+}
+
+LONG Registry::DeleteValueEx(HKEY key, const char16_t* name) {
+    REGSAM access = 0;
+    auto node = Resolve(key, &access);
+    if (!node) {
+        return win::ERROR_INVALID_HANDLE;
+    }
+    if ((access & win::KEY_SET_VALUE) == 0) {
+        return win::ERROR_ACCESS_DENIED;
+    }
+    auto it = node->values.find(View(name));
+    if (it == node->values.end()) {
+        return win::ERROR_FILE_NOT_FOUND;
+    }
+    node->values.erase(it);
+    return win::ERROR_SUCCESS;
+}
+
+LONG Registry::DeleteTree(HKEY key, const char16_t* subKey) {
+    auto base = Resolve(key, nullptr);
+    if (!base) {
+        return win::ERROR_INVALID_HANDLE;
+    }
+    auto parts = SplitPath(View(subKey));
+    if (parts.empty()) {
+        for (auto& [name, child] : base->subkeys) {
+            MarkDeleted(*child);
+        }
+        base->subkeys.clear();
+        base->values.clear();
+        return win::ERROR_SUCCESS;
+    }
+    std::shared_ptr<Node> parent = base;
+    for (std::size_t i = 0; i + 1 < parts.size() && parent; ++i) {
+        auto it = parent->subkeys.find(parts[i]);
+        parent = it == parent->subkeys.end() ? nullptr : it->second;
+    }
+    if (!parent) {
+        return win::ERROR_FILE_NOT_FOUND;
+    }
+    auto it = parent->subkeys.find(parts.back());
+    if (it == parent->subkeys.end()) {
+        return win::ERROR_FILE_NOT_FOUND;
+    }
+    MarkDeleted(*it->second);
+    parent->subkeys.erase(it);
+    return win::ERROR_SUCCESS;
+}
+
+LONG Registry::CloseKey(HKEY key) {
+    if (Root(key)) {
+        return win::ERROR_SUCCESS;
+    }
+    return handles_.erase(key) == 1 ? win::ERROR_SUCCESS : win::ERROR_INVALID_HANDLE;
+}
+
+} // namespace sim
+
+namespace win {
+
+namespace {
+sim::Registry& Reg() {
+    return sim::Machine::Current().registry;
+}
+} // namespace
+
+LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM desired, HKEY* result) {
+    return Reg().OpenKey(key, subKey, desired, result);
+}
+
+LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM desired,
+                     SECURITY_ATTRIBUTES*, HKEY* result, DWORD* disposition) {
+    return Reg().CreateKeyEx(key, subKey, desired, result, disposition);
+}
+
+LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, DWORD*, DWORD* type, BYTE* data,
+                      DWORD* dataSize) {
+    return Reg().QueryValue(key, valueName, type, data, dataSize);
+}
+
+LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* data,
+                    DWORD dataSize) {
+    return Reg().SetValueEx(key, valueName, type, data, dataSize);
+}
+
+LONG RegDeleteValueW(HKEY key, LPCWSTR valueName) {
+    return Reg().DeleteValueEx(key, valueName);
+}
+
+LONG RegDeleteTreeW(HKEY key, LPCWSTR subKey) {
+    return Reg().DeleteTree(key, subKey);
+}
+
+LONG RegCloseKey(HKEY key) {
+    return Reg().CloseKey(key);
+}
+
+} // namespace win

@@ -1,0 +1,74 @@
+#include "alloc_counter.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+thread_local int counting = 0;
+thread_local std::size_t allocations = 0;
+
+void* Allocate(std::size_t size) {
+    if (counting > 0) {
+        ++allocations;
+    }
+    if (size == 0) {
+        size = 1;
+    }
+    return std::malloc(size);
+}
+
+} // namespace
+
+void* operator new(std::size_t size) {
+    if (void* p = Allocate(size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    if (void* p = Allocate(size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return Allocate(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return Allocate(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+
+namespace harness {
+
+CountAllocations::CountAllocations() : start_(allocations) {
+    ++counting;
+}
+
+CountAllocations::~CountAllocations() {
+    --counting;
+}
+
+std::size_t CountAllocations::Count() const {
+    return allocations - start_;
+}
+
+} // namespace harness
