@@ -7,6 +7,8 @@
 
 #include "platform/sim/clock.h"
 #include "platform/sim/debug_output.h"
+#include "platform/sim/files.h"
+#include "platform/sim/modules.h"
 #include "platform/sim/registry.h"
 
 namespace sim {
@@ -20,9 +22,13 @@ public:
 
     static Machine& Current();
 
+    // Each simulated part of Windows, grouped by concern. Later parts may refer to earlier ones.
     Clock clock;
     Registry registry;
     DebugOutput debugOutput;
+    FileSystem files;
+    Modules modules{files};
+    win::DWORD lastError = 0;
 
 private:
     Machine* previous_;

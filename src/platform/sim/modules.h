@@ -1,0 +1,58 @@
+// Libraries of the simulated machine. A stand-in library (the system's own User32.dll with its
+// display functions, an access library of the platform's maker) is a set of named exports,
+// registered at a Windows path; LoadLibraryW finds it by that path, or for a bare name through
+// the search order of Windows: the executable's folder, the system folder, the Windows folder,
+// then the current folder unless SetDllDirectoryW("") took it out.
+#pragma once
+
+#include "platform/modules.h"
+#include "platform/sim/text.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+class FileSystem;
+
+class Modules {
+public:
+    explicit Modules(FileSystem& files);
+
+    using Exports = std::map<std::string, win::FARPROC>;
+
+    // Registers a library file at a full Windows path (the file then exists on the simulated
+    // disk) with its exports. Registering again replaces the exports.
+    void Register(std::u16string_view path, Exports exports);
+    void RemoveExport(std::u16string_view path, const std::string& name);
+    void Unregister(std::u16string_view path);
+
+    // How often the library at that path is loaded now (LoadLibraryW minus FreeLibrary).
+    int LoadCount(std::u16string_view path) const;
+    std::vector<std::u16string> LoadLog() const { return loadLog_; } // paths as asked for
+
+    bool currentFolderSearched = true; // SetDllDirectoryW("") clears it, null sets it
+
+    // The seam's operations.
+    win::HMODULE Load(const char16_t* fileName);
+    win::FARPROC ProcAddress(win::HMODULE module, const char* name) const;
+    bool Free(win::HMODULE module);
+    std::u16string PathOf(win::HMODULE module) const; // null: the executable
+
+private:
+    struct Library {
+        std::u16string path;
+        Exports exports;
+        int loads = 0;
+    };
+    Library* Find(std::u16string_view fullPath);
+    const Library* Find(std::u16string_view fullPath) const;
+
+    FileSystem& files_;
+    std::vector<std::unique_ptr<Library>> libraries_;
+    std::vector<std::u16string> loadLog_;
+};
+
+} // namespace sim
