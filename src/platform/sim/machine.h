@@ -7,6 +7,7 @@
 
 #include "platform/sim/clock.h"
 #include "platform/sim/debug_output.h"
+#include "platform/sim/dialogs.h"
 #include "platform/sim/files.h"
 #include "platform/sim/modules.h"
 #include "platform/sim/registry.h"
@@ -28,6 +29,7 @@ public:
     DebugOutput debugOutput;
     FileSystem files;
     Modules modules{files};
+    Dialogs dialogs;
     win::DWORD lastError = 0;
 
 private:
