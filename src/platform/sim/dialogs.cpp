@@ -19,10 +19,14 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     record.answer = answer.answer;
     std::size_t index = dialogs.shown.size();
     dialogs.shown.push_back(record);
+    // The box's modal loop goes on dispatching the thread's messages until it is answered.
+    sim::WindowManager& windows = sim::Machine::Current().windows;
     ++dialogs.open;
+    windows.DispatchPending();
     if (answer.whileOpen) {
         answer.whileOpen();
     }
+    windows.DispatchPending();
     --dialogs.open;
     return dialogs.shown[index].answer;
 }

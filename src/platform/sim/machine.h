@@ -11,6 +11,7 @@
 #include "platform/sim/files.h"
 #include "platform/sim/modules.h"
 #include "platform/sim/registry.h"
+#include "platform/sim/windows.h"
 
 namespace sim {
 
@@ -29,6 +30,7 @@ public:
     DebugOutput debugOutput;
     FileSystem files;
     Modules modules{files};
+    WindowManager windows{clock};
     Dialogs dialogs;
     win::DWORD lastError = 0;
 

@@ -1,0 +1,432 @@
+#include "platform/sim/windows.h"
+
+#include "platform/errors.h"
+#include "platform/sim/clock.h"
+#include "platform/sim/machine.h"
+
+#include <limits>
+
+namespace sim {
+
+namespace {
+constexpr win::DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
+constexpr win::DWORD ERROR_CANNOT_FIND_WND_CLASS = 1407;
+constexpr win::DWORD ERROR_CLASS_ALREADY_EXISTS = 1410;
+constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
+} // namespace
+
+WindowManager::WindowManager(Clock& clock) : clock_(clock) {}
+
+win::MSG WindowManager::Make(win::HWND hwnd, win::UINT message, win::WPARAM wParam,
+                             win::LPARAM lParam) const {
+    win::MSG msg{};
+    msg.hwnd = hwnd;
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    msg.time = static_cast<win::DWORD>(clock_.Now());
+    return msg;
+}
+
+Window* WindowManager::Lookup(win::HWND window) {
+    for (auto& w : windows_) {
+        if (w->hwnd == window && w->alive) {
+            return w.get();
+        }
+    }
+    return nullptr;
+}
+
+const Window* WindowManager::Get(win::HWND window) const {
+    for (const auto& w : windows_) {
+        if (w->hwnd == window) {
+            return w.get();
+        }
+    }
+    return nullptr;
+}
+
+std::vector<const Window*> WindowManager::Windows() const {
+    std::vector<const Window*> alive;
+    for (const auto& w : windows_) {
+        if (w->alive) {
+            alive.push_back(w.get());
+        }
+    }
+    return alive;
+}
+
+win::HWND WindowManager::AddForeignWindow(std::u16string_view className, std::u16string_view title,
+                                          win::DWORD processId, ForeignHandler handler) {
+    auto w = std::make_unique<Window>();
+    w->hwnd = reinterpret_cast<win::HWND>(nextHandle_);
+    nextHandle_ += 0x10;
+    w->className = std::u16string(className);
+    w->title = std::u16string(title);
+    w->processId = processId;
+    w->threadId = processId + 4;
+    w->handler = std::move(handler);
+    win::HWND hwnd = w->hwnd;
+    windows_.push_back(std::move(w));
+    return hwnd;
+}
+
+void WindowManager::CloseForeignWindow(win::HWND window) {
+    if (Window* w = Lookup(window)) {
+        w->alive = false;
+    }
+}
+
+win::UINT WindowManager::RegisterMessage(const char16_t* name) {
+    if (name == nullptr || *name == 0) {
+        win::SetLastError(win::ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    auto it = messages_.find(std::u16string_view(name));
+    if (it != messages_.end()) {
+        return it->second;
+    }
+    win::UINT number = 0xC000 + static_cast<win::UINT>(messages_.size());
+    messages_.emplace(name, number);
+    return number;
+}
+
+win::ATOM WindowManager::RegisterClass(const win::WNDCLASSEXW* wc) {
+    if (wc == nullptr || wc->cbSize != sizeof(win::WNDCLASSEXW) || wc->lpszClassName == nullptr ||
+        wc->lpfnWndProc == nullptr) {
+        win::SetLastError(win::ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (classes_.count(std::u16string_view(wc->lpszClassName)) != 0) {
+        win::SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+        return 0;
+    }
+    classes_.emplace(wc->lpszClassName, *wc);
+    return static_cast<win::ATOM>(0xC100 + classes_.size());
+}
+
+win::HWND WindowManager::Create(const char16_t* className, const char16_t* title, win::DWORD style,
+                                void* param) {
+    auto cls = classes_.find(std::u16string_view(className == nullptr ? u"" : className));
+    if (cls == classes_.end()) {
+        win::SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+        return nullptr;
+    }
+    auto w = std::make_unique<Window>();
+    w->hwnd = reinterpret_cast<win::HWND>(nextHandle_);
+    nextHandle_ += 0x10;
+    w->className = cls->first;
+    w->title = title == nullptr ? u"" : title;
+    w->style = style;
+    w->proc = cls->second.lpfnWndProc;
+    win::HWND hwnd = w->hwnd;
+    windows_.push_back(std::move(w));
+    auto createParam = reinterpret_cast<win::LPARAM>(param);
+    if (Send(hwnd, win::WM_NCCREATE, 0, createParam) == 0 ||
+        Send(hwnd, win::WM_CREATE, 0, createParam) == -1) {
+        Destroy(hwnd);
+        return nullptr;
+    }
+    return hwnd;
+}
+
+bool WindowManager::Destroy(win::HWND window) {
+    Window* w = Lookup(window);
+    if (w == nullptr) {
+        win::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
+    if (w->processId != kThisProcessId) {
+        win::SetLastError(win::ERROR_ACCESS_DENIED);
+        return false;
+    }
+    Send(window, win::WM_DESTROY, 0, 0);
+    Send(window, win::WM_NCDESTROY, 0, 0);
+    w->alive = false;
+    std::erase_if(timers_, [&](const Timer& t) { return t.hwnd == window; });
+    return true;
+}
+
+win::HWND WindowManager::Find(const char16_t* className, const char16_t* title) const {
+    for (const auto& w : windows_) {
+        if (!w->alive) {
+            continue;
+        }
+        if (className != nullptr && !EqualsNoCase(w->className, className)) {
+            continue;
+        }
+        if (title != nullptr && !EqualsNoCase(w->title, title)) {
+            continue;
+        }
+        return w->hwnd;
+    }
+    return nullptr;
+}
+
+bool WindowManager::Post(win::HWND window, win::UINT message, win::WPARAM wParam,
+                         win::LPARAM lParam) {
+    if (window == nullptr) {
+        queue_.push_back(Make(nullptr, message, wParam, lParam)); // a thread message
+        return true;
+    }
+    Window* w = Lookup(window);
+    if (w == nullptr) {
+        win::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
+    if (w->processId != kThisProcessId) {
+        w->received.push_back(Make(window, message, wParam, lParam));
+        if (w->handler) {
+            w->handler(message, wParam, lParam);
+        }
+        return true;
+    }
+    queue_.push_back(Make(window, message, wParam, lParam));
+    return true;
+}
+
+win::LRESULT WindowManager::Send(win::HWND window, win::UINT message, win::WPARAM wParam,
+                                 win::LPARAM lParam) {
+    Window* w = Lookup(window);
+    if (w == nullptr) {
+        win::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    if (w->processId != kThisProcessId) {
+        w->received.push_back(Make(window, message, wParam, lParam));
+        return w->handler ? w->handler(message, wParam, lParam) : 0;
+    }
+    return w->proc(window, message, wParam, lParam);
+}
+
+std::uint64_t WindowManager::NextTimerDue() const {
+    std::uint64_t next = kNever;
+    for (const Timer& t : timers_) {
+        next = t.due < next ? t.due : next;
+    }
+    return next;
+}
+
+bool WindowManager::NextReady(win::MSG* msg) {
+    if (!queue_.empty()) {
+        *msg = queue_.front();
+        queue_.pop_front();
+        return true;
+    }
+    // Timers come last, and one message per timer however late it is.
+    Timer* due = nullptr;
+    for (Timer& t : timers_) {
+        if (t.due <= clock_.Now() && (due == nullptr || t.due < due->due)) {
+            due = &t;
+        }
+    }
+    if (due == nullptr) {
+        return false;
+    }
+    *msg = Make(due->hwnd, win::WM_TIMER, due->id, 0);
+    due->due += due->elapse;
+    if (due->due <= clock_.Now()) {
+        due->due = clock_.Now() + due->elapse;
+    }
+    return true;
+}
+
+win::BOOL WindowManager::GetMessage(win::MSG* msg) {
+    for (;;) {
+        if (!queue_.empty() || !quitPosted_) {
+            if (NextReady(msg)) {
+                return msg->message == win::WM_QUIT ? 0 : 1;
+            }
+        }
+        if (quitPosted_) {
+            quitPosted_ = false;
+            *msg = Make(nullptr, win::WM_QUIT, static_cast<win::WPARAM>(quitCode_), 0);
+            return 0;
+        }
+        std::uint64_t next = NextTimerDue();
+        if (onIdle) {
+            std::uint64_t before = clock_.Now();
+            std::size_t queued = queue_.size();
+            if (onIdle(next) &&
+                (clock_.Now() != before || queue_.size() != queued || quitPosted_)) {
+                continue;
+            }
+        }
+        if (next == kNever) {
+            stalled = true;
+            return -1;
+        }
+        if (next > clock_.Now()) {
+            clock_.Advance(next - clock_.Now());
+        }
+    }
+}
+
+win::LRESULT WindowManager::Dispatch(const win::MSG& msg) {
+    if (msg.hwnd == nullptr) {
+        return 0;
+    }
+    return Send(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+}
+
+void WindowManager::PostQuit(int code) {
+    quitPosted_ = true;
+    quitCode_ = code;
+}
+
+win::UINT_PTR WindowManager::StartTimer(win::HWND window, win::UINT_PTR id, win::UINT elapse) {
+    if (Lookup(window) == nullptr) {
+        win::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    if (elapse < win::USER_TIMER_MINIMUM) {
+        elapse = win::USER_TIMER_MINIMUM;
+    }
+    if (elapse > win::USER_TIMER_MAXIMUM) {
+        elapse = win::USER_TIMER_MAXIMUM;
+    }
+    StopTimer(window, id);
+    timers_.push_back({window, id, elapse, clock_.Now() + elapse});
+    return id == 0 ? 1 : id;
+}
+
+bool WindowManager::StopTimer(win::HWND window, win::UINT_PTR id) {
+    auto before = timers_.size();
+    std::erase_if(timers_, [&](const Timer& t) { return t.hwnd == window && t.id == id; });
+    return timers_.size() != before;
+}
+
+void WindowManager::DispatchPending() {
+    while (!queue_.empty()) {
+        win::MSG msg = queue_.front();
+        queue_.pop_front();
+        Dispatch(msg);
+    }
+}
+
+void WindowManager::RunFor(std::uint64_t milliseconds) {
+    const std::uint64_t end = clock_.Now() + milliseconds;
+    for (;;) {
+        if (quitPosted_) {
+            return;
+        }
+        win::MSG msg;
+        if (NextReady(&msg)) {
+            Dispatch(msg);
+            continue;
+        }
+        std::uint64_t next = NextTimerDue();
+        if (next > end) {
+            clock_.Advance(end - clock_.Now());
+            return;
+        }
+        if (next > clock_.Now()) {
+            clock_.Advance(next - clock_.Now());
+        }
+    }
+}
+
+} // namespace sim
+
+namespace win {
+
+namespace {
+sim::WindowManager& Wm() {
+    return sim::Machine::Current().windows;
+}
+} // namespace
+
+UINT RegisterWindowMessageW(LPCWSTR name) {
+    return Wm().RegisterMessage(name);
+}
+
+ATOM RegisterClassExW(const WNDCLASSEXW* windowClass) {
+    return Wm().RegisterClass(windowClass);
+}
+
+HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR windowName, DWORD style, int, int, int, int,
+                     HWND, HMENU, HINSTANCE, void* param) {
+    return Wm().Create(className, windowName, style, param);
+}
+
+BOOL DestroyWindow(HWND window) {
+    return Wm().Destroy(window) ? 1 : 0;
+}
+
+LRESULT DefWindowProcW(HWND window, UINT message, WPARAM, LPARAM) {
+    switch (message) {
+    case WM_NCCREATE:
+        return 1;
+    case WM_CLOSE:
+        DestroyWindow(window);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
+    return Wm().Find(className, windowName);
+}
+
+BOOL IsWindow(HWND window) {
+    const sim::Window* w = Wm().Get(window);
+    return w != nullptr && w->alive ? 1 : 0;
+}
+
+BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return Wm().Post(window, message, wParam, lParam) ? 1 : 0;
+}
+
+LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return Wm().Send(window, message, wParam, lParam);
+}
+
+BOOL GetMessageW(MSG* msg, HWND, UINT, UINT) {
+    return Wm().GetMessage(msg);
+}
+
+BOOL TranslateMessage(const MSG*) {
+    return 0;
+}
+
+LRESULT DispatchMessageW(const MSG* msg) {
+    return msg == nullptr ? 0 : Wm().Dispatch(*msg);
+}
+
+void PostQuitMessage(int exitCode) {
+    Wm().PostQuit(exitCode);
+}
+
+UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, void*) {
+    return Wm().StartTimer(window, id, elapse);
+}
+
+BOOL KillTimer(HWND window, UINT_PTR id) {
+    return Wm().StopTimer(window, id) ? 1 : 0;
+}
+
+DWORD GetWindowThreadProcessId(HWND window, DWORD* processId) {
+    const sim::Window* w = Wm().Get(window);
+    if (w == nullptr || !w->alive) {
+        SetLastError(1400);
+        if (processId != nullptr) {
+            *processId = 0;
+        }
+        return 0;
+    }
+    if (processId != nullptr) {
+        *processId = w->processId;
+    }
+    return w->threadId;
+}
+
+DWORD GetCurrentThreadId() {
+    return sim::kThisThreadId;
+}
+
+DWORD GetCurrentProcessId() {
+    return sim::kThisProcessId;
+}
+
+} // namespace win

@@ -1,0 +1,108 @@
+// The window manager of the simulated machine: window classes and windows of this process,
+// stand-in windows of other processes (a resident copy, the shock-sensor utility) that answer
+// through a handler, registered messages, this thread's message queue, and timers on the virtual
+// clock. Waiting for a message costs no real time: when nothing is queued, the clock moves on to
+// the next timer, or the idle hook (a test or scenario) decides what happens next.
+#pragma once
+
+#include "platform/sim/text.h"
+#include "platform/windows.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+class Clock;
+
+inline constexpr win::DWORD kThisProcessId = 0x1F00;
+inline constexpr win::DWORD kThisThreadId = 0x1F04;
+
+using ForeignHandler = std::function<win::LRESULT(win::UINT, win::WPARAM, win::LPARAM)>;
+
+struct Window {
+    win::HWND hwnd = nullptr;
+    std::u16string className;
+    std::u16string title;
+    win::DWORD style = 0;
+    win::DWORD processId = kThisProcessId;
+    win::DWORD threadId = kThisThreadId;
+    win::WNDPROC proc = nullptr;    // windows of this process
+    ForeignHandler handler;         // stand-in windows of other processes
+    std::vector<win::MSG> received; // what other processes' windows were sent or posted
+    bool alive = true;
+};
+
+class WindowManager {
+public:
+    explicit WindowManager(Clock& clock);
+
+    // Stand-in windows of other processes. The handler answers SendMessageW and sees posted
+    // messages as well; every message is also kept in the window's `received` list.
+    win::HWND AddForeignWindow(std::u16string_view className, std::u16string_view title,
+                               win::DWORD processId, ForeignHandler handler = {});
+    void CloseForeignWindow(win::HWND window);
+    const Window* Get(win::HWND window) const;
+    std::vector<const Window*> Windows() const; // alive ones, in order of creation
+
+    // Runs this thread's messages on the virtual clock for the given time: queued messages are
+    // dispatched, timers fire when due. Stops early when the quit message has been posted.
+    void RunFor(std::uint64_t milliseconds);
+    // Dispatches the messages queued now (no timers, no time passes).
+    void DispatchPending();
+    bool QuitPosted() const { return quitPosted_; }
+    int QuitCode() const { return quitCode_; }
+    std::size_t QueueLength() const { return queue_.size(); }
+
+    // Called by GetMessageW when nothing is queued, with the virtual time at which the next
+    // timer is due (UINT64_MAX when none). It may post messages or move the clock; it answers
+    // false when nothing more will happen. Without a hook the clock moves on to the next timer.
+    std::function<bool(std::uint64_t nextTimerDue)> onIdle;
+    // GetMessageW found nothing to wait for (no timer, no idle hook) and answered -1.
+    bool stalled = false;
+
+    // The seam's operations.
+    win::UINT RegisterMessage(const char16_t* name);
+    win::ATOM RegisterClass(const win::WNDCLASSEXW* windowClass);
+    win::HWND Create(const char16_t* className, const char16_t* title, win::DWORD style,
+                     void* param);
+    bool Destroy(win::HWND window);
+    win::HWND Find(const char16_t* className, const char16_t* title) const;
+    bool Post(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
+    win::LRESULT Send(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
+    win::BOOL GetMessage(win::MSG* msg);
+    win::LRESULT Dispatch(const win::MSG& msg);
+    void PostQuit(int code);
+    win::UINT_PTR StartTimer(win::HWND window, win::UINT_PTR id, win::UINT elapse);
+    bool StopTimer(win::HWND window, win::UINT_PTR id);
+
+private:
+    struct Timer {
+        win::HWND hwnd;
+        win::UINT_PTR id;
+        win::UINT elapse;
+        std::uint64_t due;
+    };
+
+    Window* Lookup(win::HWND window);
+    bool NextReady(win::MSG* msg); // a queued message, or a due timer
+    std::uint64_t NextTimerDue() const;
+    win::MSG Make(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) const;
+
+    Clock& clock_;
+    std::map<std::u16string, win::UINT, NoCaseLess> messages_;
+    std::map<std::u16string, win::WNDCLASSEXW, NoCaseLess> classes_;
+    std::vector<std::unique_ptr<Window>> windows_;
+    std::deque<win::MSG> queue_;
+    std::vector<Timer> timers_;
+    bool quitPosted_ = false;
+    int quitCode_ = 0;
+    std::uintptr_t nextHandle_ = 0x10010;
+};
+
+} // namespace sim

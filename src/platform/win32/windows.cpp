@@ -1,0 +1,102 @@
+#include "platform/windows.h"
+
+#include "platform/win32/win32_edge.h"
+
+namespace win {
+
+using win32::W;
+
+namespace {
+::HWND H(HWND window) {
+    return reinterpret_cast<::HWND>(window);
+}
+HWND Seam(::HWND window) {
+    return reinterpret_cast<HWND>(window);
+}
+} // namespace
+
+static_assert(sizeof(MSG) == sizeof(::MSG));
+static_assert(sizeof(WNDCLASSEXW) == sizeof(::WNDCLASSEXW));
+
+UINT RegisterWindowMessageW(LPCWSTR name) {
+    return ::RegisterWindowMessageW(W(name));
+}
+
+ATOM RegisterClassExW(const WNDCLASSEXW* windowClass) {
+    return ::RegisterClassExW(reinterpret_cast<const ::WNDCLASSEXW*>(windowClass));
+}
+
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
+                     int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                     void* param) {
+    return Seam(::CreateWindowExW(exStyle, W(className), W(windowName), style, x, y, width, height,
+                                  H(parent), reinterpret_cast<::HMENU>(menu),
+                                  reinterpret_cast<::HINSTANCE>(instance), param));
+}
+
+BOOL DestroyWindow(HWND window) {
+    return ::DestroyWindow(H(window));
+}
+
+LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return ::DefWindowProcW(H(window), message, wParam, lParam);
+}
+
+HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
+    return Seam(::FindWindowW(W(className), W(windowName)));
+}
+
+BOOL IsWindow(HWND window) {
+    return ::IsWindow(H(window));
+}
+
+BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return ::PostMessageW(H(window), message, wParam, lParam);
+}
+
+LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return ::SendMessageW(H(window), message, wParam, lParam);
+}
+
+BOOL GetMessageW(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
+    return ::GetMessageW(reinterpret_cast<::MSG*>(msg), H(window), filterMin, filterMax);
+}
+
+BOOL TranslateMessage(const MSG* msg) {
+    return ::TranslateMessage(reinterpret_cast<const ::MSG*>(msg));
+}
+
+LRESULT DispatchMessageW(const MSG* msg) {
+    return ::DispatchMessageW(reinterpret_cast<const ::MSG*>(msg));
+}
+
+void PostQuitMessage(int exitCode) {
+    ::PostQuitMessage(exitCode);
+}
+
+UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, void* timerProc) {
+    return ::SetTimer(H(window), id, elapse, reinterpret_cast<::TIMERPROC>(timerProc));
+}
+
+BOOL KillTimer(HWND window, UINT_PTR id) {
+    return ::KillTimer(H(window), id);
+}
+
+DWORD GetWindowThreadProcessId(HWND window, DWORD* processId) {
+    ::DWORD pid = 0;
+    DWORD thread = ::GetWindowThreadProcessId(H(window), &pid);
+    if (processId != nullptr) {
+        *processId = pid;
+    }
+    return thread;
+}
+
+DWORD GetCurrentThreadId() {
+    return ::GetCurrentThreadId();
+}
+
+DWORD GetCurrentProcessId() {
+    return ::GetCurrentProcessId();
+}
+
+} // namespace win
