@@ -1,0 +1,29 @@
+// AppState: the one process-wide record of flags and run settings. Start-up fills the run
+// settings, the main window's procedure changes the user's choices, and the rotation engine
+// reads them at every observing tick. All fields are 32-bit integers.
+#pragma once
+
+#include <cstdint>
+
+struct AppState {
+    std::int32_t sessionActive = 1;
+    std::int32_t paused = 0;
+    std::int32_t autoPauseEnabled = 0;
+    std::int32_t balloonOnPause = 0;
+    std::int32_t balloonPauseAvailable = 0;
+    std::int32_t showTrayIcon = 1;
+    std::int32_t iconColourLocked = 0;
+    std::int32_t trayIconIndex = 0;
+    std::int32_t calibrating = 0;
+    std::int32_t observeIntervalMs = 0; // set at window creation, before the timer starts
+    std::int32_t varexMode = 0;
+    // One flag per direction 0, 90, 180 and 270 degrees: 1 means never turn the display there.
+    std::int32_t ngDirection[4] = {0, 0, 0, 0};
+    std::int32_t gravityTimeThresholdMs = 0;
+    std::int32_t pitchThreshold = 0;
+    std::int32_t rollThreshold = 0;
+    std::int32_t gainControlEnabled = 0;
+    std::int32_t gainRangeSquared = 0;
+    std::int32_t gravitySampled = 0;
+    std::int32_t pcHorizontal = 0;
+};
