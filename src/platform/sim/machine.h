@@ -7,9 +7,11 @@
 
 #include "platform/sim/clock.h"
 #include "platform/sim/debug_output.h"
+#include "platform/sim/display.h"
 #include "platform/sim/files.h"
 #include "platform/sim/modules.h"
 #include "platform/sim/registry.h"
+#include "platform/sim/version.h"
 
 namespace sim {
 
@@ -28,6 +30,8 @@ public:
     DebugOutput debugOutput;
     FileSystem files;
     Modules modules{files};
+    OsVersion version;
+    Display display{files, modules};
     win::DWORD lastError = 0;
 
 private:
