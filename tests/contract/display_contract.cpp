@@ -152,6 +152,16 @@ TEST_F(DisplayApi, TopologyIdentifierOnlyWithTheDatabaseQuery) {
     EXPECT_EQ(bufferSizes_(0x8, &paths, &modes), win::ERROR_INVALID_PARAMETER);
 }
 
+TEST_F(DisplayApi, QueryIntoEmptyArraysFails) {
+    // What a machine without any display path leaves the display manager with.
+    win::DISPLAYCONFIG_PATH_INFO path{};
+    win::DISPLAYCONFIG_MODE_INFO mode{};
+    UINT32 paths = 0;
+    UINT32 modes = 0;
+    EXPECT_NE(query_(win::QDC_ALL_PATHS, &paths, &path, &modes, &mode, nullptr),
+              win::ERROR_SUCCESS);
+}
+
 TEST_F(DisplayApi, ValidatingTheQueriedConfigurationSucceeds) {
     // Validation only: nothing changes, on Windows or anywhere else.
     Answer a = QueryAll();
