@@ -8,9 +8,11 @@
 #include "platform/sim/clock.h"
 #include "platform/sim/debug_output.h"
 #include "platform/sim/dialogs.h"
+#include "platform/sim/display.h"
 #include "platform/sim/files.h"
 #include "platform/sim/modules.h"
 #include "platform/sim/registry.h"
+#include "platform/sim/version.h"
 #include "platform/sim/windows.h"
 
 namespace sim {
@@ -30,6 +32,8 @@ public:
     DebugOutput debugOutput;
     FileSystem files;
     Modules modules{files};
+    OsVersion version;
+    Display display{files, modules};
     WindowManager windows{clock};
     Dialogs dialogs;
     win::DWORD lastError = 0;
