@@ -9,6 +9,7 @@
 #include "platform/sim/debug_output.h"
 #include "platform/sim/dialogs.h"
 #include "platform/sim/files.h"
+#include "platform/sim/locale.h"
 #include "platform/sim/modules.h"
 #include "platform/sim/registry.h"
 
@@ -30,6 +31,7 @@ public:
     FileSystem files;
     Modules modules{files};
     Dialogs dialogs;
+    Locale locale;
     win::DWORD lastError = 0;
 
 private:
