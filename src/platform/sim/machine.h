@@ -10,6 +10,7 @@
 #include "platform/sim/dialogs.h"
 #include "platform/sim/display.h"
 #include "platform/sim/files.h"
+#include "platform/sim/locale.h"
 #include "platform/sim/modules.h"
 #include "platform/sim/registry.h"
 #include "platform/sim/version.h"
@@ -36,6 +37,7 @@ public:
     Display display{files, modules};
     WindowManager windows{clock};
     Dialogs dialogs;
+    Locale locale;
     win::DWORD lastError = 0;
 
 private:
