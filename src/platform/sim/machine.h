@@ -7,10 +7,13 @@
 
 #include "platform/sim/clock.h"
 #include "platform/sim/debug_output.h"
+#include "platform/sim/device_io.h"
 #include "platform/sim/dialogs.h"
+#include "platform/sim/embedded_controller.h"
 #include "platform/sim/files.h"
 #include "platform/sim/modules.h"
 #include "platform/sim/registry.h"
+#include "platform/sim/shock_sensor_driver.h"
 #include "platform/sim/windows.h"
 
 namespace sim {
@@ -32,6 +35,9 @@ public:
     Modules modules{files};
     WindowManager windows{clock};
     Dialogs dialogs;
+    EmbeddedController embeddedController; // behind the access library (access_library.h)
+    ShockSensorDriver shockSensorDriver{registry, clock};
+    DeviceIo deviceIo{files, shockSensorDriver};
     win::DWORD lastError = 0;
 
 private:
