@@ -17,7 +17,7 @@ constexpr const win::WCHAR* kDriverServiceKey = u"SYSTEM\\CurrentControlSet\\Ser
 constexpr const win::WCHAR* kUtilityKey = u"Software\\Korvane\\GLUtility";
 constexpr win::DWORD kMinimumVersion = 0x130;
 
-// A value of the key, read as a string; empty when the key does not open.
+// Whether the key opens and the value reads as a string that is not empty.
 bool KeyHasText(const win::WCHAR* path, const win::WCHAR* value) {
     CcRegistry key;
     if (!key.Open(win::HKEY_LOCAL_MACHINE, path, win::KEY_READ)) {

@@ -327,6 +327,34 @@ TEST_F(CAccelerometerTest, EnablingRequestAndReactivationResultsAreNotLookedAt) 
     EXPECT_FALSE(Io().requests.back().succeeded);
 }
 
+// What the gravity direction reads through the drive, one 4-byte sample per request.
+TEST_F(CAccelerometerTest, TheOpenDriveDeliversSamples) {
+    ASSERT_EQ(Initialize(), CAccelerometer::kReady);
+    sim::ShockSensorDriver& driver = M().shockSensorDriver;
+    using Driver = sim::ShockSensorDriver;
+    driver.samples = {Driver::MakeSample(9, 0, 64), Driver::MakeSample(-8, 3, 100)};
+    driver.sampleAt = [](std::uint64_t nowMs) {
+        return Driver::MakeSample(static_cast<int>(nowMs / 1000), 0, 0);
+    };
+    auto read = [&](win::DWORD* sample) {
+        *sample = 0;
+        win::DWORD returned = 0;
+        return win::DeviceIoControl(accelerometer->deviceHandle, IOCTL_SHOCK_SENSOR_READ_SAMPLE,
+                                    nullptr, 0, sample, 4, &returned, nullptr) != 0;
+    };
+    win::DWORD sample = 0;
+    ASSERT_TRUE(read(&sample));
+    EXPECT_EQ(sample, 0x00000962u) << "Z 64 + 34, X 9, Y 0";
+    ASSERT_TRUE(read(&sample));
+    EXPECT_EQ(sample, 0x0003F886u) << "Z 100 + 34, X -8, Y 3";
+    M().clock.Advance(3000);
+    ASSERT_TRUE(read(&sample));
+    EXPECT_EQ(sample, 0x00000322u) << "from the virtual time once the queue is empty";
+    driver.failingReads = 1;
+    EXPECT_FALSE(read(&sample));
+    EXPECT_TRUE(read(&sample));
+}
+
 TEST_F(CAccelerometerTest, CalibrationThroughTheController) {
     EXPECT_EQ(accelerometer->Calibrate(), 0) << "not enabled yet";
     EXPECT_TRUE(EcLog().empty());
