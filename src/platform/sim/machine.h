@@ -9,8 +9,13 @@
 #include "platform/sim/debug_output.h"
 #include "platform/sim/dialogs.h"
 #include "platform/sim/files.h"
+#include "platform/sim/input.h"
+#include "platform/sim/menus.h"
 #include "platform/sim/modules.h"
 #include "platform/sim/registry.h"
+#include "platform/sim/resources.h"
+#include "platform/sim/session.h"
+#include "platform/sim/shell.h"
 #include "platform/sim/windows.h"
 
 namespace sim {
@@ -32,6 +37,11 @@ public:
     Modules modules{files};
     WindowManager windows{clock};
     Dialogs dialogs;
+    Input input{windows};
+    NotificationArea notificationArea{windows};
+    Menus menus{windows, input};
+    Resources resources;
+    Session session{windows};
     win::DWORD lastError = 0;
 
 private:
