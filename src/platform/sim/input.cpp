@@ -65,7 +65,9 @@ win::BOOL Input::SetForeground(win::HWND window) {
 
 win::BOOL Input::Attach(win::DWORD idAttach, win::DWORD idAttachTo, win::BOOL attach) {
     win::BOOL result = 0;
-    if (idAttach == idAttachTo || !KnownThread(idAttach) || !KnownThread(idAttachTo)) {
+    if (idAttach == idAttachTo) {
+        win::SetLastError(win::ERROR_ACCESS_DENIED);
+    } else if (!KnownThread(idAttach) || !KnownThread(idAttachTo)) {
         win::SetLastError(win::ERROR_INVALID_PARAMETER);
     } else if (attach) {
         attached_.insert(Pair(idAttach, idAttachTo));
@@ -73,7 +75,7 @@ win::BOOL Input::Attach(win::DWORD idAttach, win::DWORD idAttachTo, win::BOOL at
     } else if (attached_.erase(Pair(idAttach, idAttachTo)) != 0) {
         result = 1;
     } else {
-        win::SetLastError(win::ERROR_INVALID_PARAMETER);
+        win::SetLastError(win::ERROR_ACCESS_DENIED); // not attached
     }
     attachCalls.push_back({idAttach, idAttachTo, attach, result});
     return result;
@@ -116,7 +118,6 @@ sim::Input& In() {
 
 BOOL GetCursorPos(POINT* point) {
     if (point == nullptr) {
-        SetLastError(998); // ERROR_NOACCESS
         return 0;
     }
     *point = In().cursor;

@@ -59,7 +59,7 @@ win::HANDLE Resources::Load(win::HINSTANCE instance, const char16_t* name, win::
         bool known = (type == win::IMAGE_ICON && load.id == win::IDI_APPLICATION_ID) ||
                      (type == win::IMAGE_CURSOR && load.id == win::IDC_ARROW_ID);
         if (!known) {
-            win::SetLastError(win::ERROR_RESOURCE_NAME_NOT_FOUND);
+            win::SetLastError(win::ERROR_RESOURCE_TYPE_NOT_FOUND);
             return Record(nullptr, load);
         }
         image.size = cx != 0 ? cx : kSystemIconSize;
@@ -71,7 +71,8 @@ win::HANDLE Resources::Load(win::HINSTANCE instance, const char16_t* name, win::
             return Record(nullptr, load);
         }
         if (load.id == 0 || icon == executableIcons.end() || icon->second.empty()) {
-            win::SetLastError(win::ERROR_RESOURCE_NAME_NOT_FOUND);
+            // What Wine answers for an icon that is not there (the type, not the name).
+            win::SetLastError(win::ERROR_RESOURCE_TYPE_NOT_FOUND);
             return Record(nullptr, load);
         }
         if (auto failing = failingLoads.find(load.id); failing != failingLoads.end()) {

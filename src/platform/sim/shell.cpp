@@ -9,6 +9,10 @@ namespace sim {
 
 namespace {
 
+// What the shell leaves as the last-error code when it refuses a call on its own (an icon that
+// is not there, or is there already); a successful call clears it.
+constexpr win::DWORD kShellFailure = 0x80004005; // E_FAIL
+
 // The text of a fixed field, up to its first zero or its end (a field need not be terminated).
 template <std::size_t N>
 std::u16string Text(const win::WCHAR (&field)[N]) {
@@ -146,12 +150,12 @@ win::BOOL NotificationArea::Notify(win::DWORD message, const win::NOTIFYICONDATA
         return 0;
     }
     call.data = *data;
-    win::DWORD before = win::GetLastError();
+    win::SetLastError(kShellFailure);
     call.result = Answer(data, message);
-    call.error = call.result ? 0 : win::GetLastError();
     if (call.result) {
-        win::SetLastError(before);
+        win::SetLastError(0);
     }
+    call.error = win::GetLastError();
     calls.push_back(call);
     return call.result;
 }
