@@ -8,6 +8,7 @@
 #include "platform/sim/clock.h"
 #include "platform/sim/debug_output.h"
 #include "platform/sim/dialogs.h"
+#include "platform/sim/display.h"
 #include "platform/sim/files.h"
 #include "platform/sim/input.h"
 #include "platform/sim/menus.h"
@@ -16,6 +17,7 @@
 #include "platform/sim/resources.h"
 #include "platform/sim/session.h"
 #include "platform/sim/shell.h"
+#include "platform/sim/version.h"
 #include "platform/sim/windows.h"
 
 namespace sim {
@@ -35,6 +37,8 @@ public:
     DebugOutput debugOutput;
     FileSystem files;
     Modules modules{files};
+    OsVersion version;
+    Display display{files, modules};
     WindowManager windows{clock};
     Dialogs dialogs;
     Input input{windows};

@@ -212,17 +212,22 @@ void Registry::DenyAccess(HKEY root, std::u16string_view path, REGSAM rights) {
 
 // --- the Advapi32 operations ---
 
+LONG Registry::Live(HKEY key, std::shared_ptr<Node>* node, REGSAM* access) const {
+    *node = Resolve(key, access);
+    if (!*node) {
+        return win::ERROR_INVALID_HANDLE;
+    }
+    return (*node)->deleted ? ERROR_KEY_DELETED : win::ERROR_SUCCESS;
+}
+
 LONG Registry::OpenKey(HKEY key, const char16_t* subKey, REGSAM desired, HKEY* result) {
     if (result == nullptr) {
         return win::ERROR_INVALID_PARAMETER;
     }
     *result = nullptr;
-    auto base = Resolve(key, nullptr);
-    if (!base) {
-        return win::ERROR_INVALID_HANDLE;
-    }
-    if (base->deleted) {
-        return ERROR_KEY_DELETED;
+    std::shared_ptr<Node> base;
+    if (LONG status = Live(key, &base, nullptr); status != win::ERROR_SUCCESS) {
+        return status;
     }
     auto node = Find(base, View(subKey));
     if (!node) {
@@ -241,12 +246,9 @@ LONG Registry::CreateKeyEx(HKEY key, const char16_t* subKey, REGSAM desired, HKE
         return win::ERROR_INVALID_PARAMETER;
     }
     *result = nullptr;
-    auto node = Resolve(key, nullptr);
-    if (!node) {
-        return win::ERROR_INVALID_HANDLE;
-    }
-    if (node->deleted) {
-        return ERROR_KEY_DELETED;
+    std::shared_ptr<Node> node;
+    if (LONG status = Live(key, &node, nullptr); status != win::ERROR_SUCCESS) {
+        return status;
     }
     bool created = false;
     for (std::u16string_view part : SplitPath(View(subKey))) {
@@ -277,12 +279,9 @@ LONG Registry::CreateKeyEx(HKEY key, const char16_t* subKey, REGSAM desired, HKE
 LONG Registry::QueryValue(HKEY key, const char16_t* name, DWORD* type, BYTE* data,
                           DWORD* dataSize) {
     REGSAM access = 0;
-    auto node = Resolve(key, &access);
-    if (!node) {
-        return win::ERROR_INVALID_HANDLE;
-    }
-    if (node->deleted) {
-        return ERROR_KEY_DELETED;
+    std::shared_ptr<Node> node;
+    if (LONG status = Live(key, &node, &access); status != win::ERROR_SUCCESS) {
+        return status;
     }
     if ((access & win::KEY_QUERY_VALUE) == 0) {
         return win::ERROR_ACCESS_DENIED;
@@ -315,12 +314,9 @@ LONG Registry::QueryValue(HKEY key, const char16_t* name, DWORD* type, BYTE* dat
 LONG Registry::SetValueEx(HKEY key, const char16_t* name, DWORD type, const BYTE* data,
                           DWORD size) {
     REGSAM access = 0;
-    auto node = Resolve(key, &access);
-    if (!node) {
-        return win::ERROR_INVALID_HANDLE;
-    }
-    if (node->deleted) {
-        return ERROR_KEY_DELETED;
+    std::shared_ptr<Node> node;
+    if (LONG status = Live(key, &node, &access); status != win::ERROR_SUCCESS) {
+        return status;
     }
     if ((access & win::KEY_SET_VALUE) == 0) {
         return win::ERROR_ACCESS_DENIED;
@@ -340,9 +336,9 @@ LONG Registry::SetValueEx(HKEY key, const char16_t* name, DWORD type, const BYTE
 
 LONG Registry::DeleteValueEx(HKEY key, const char16_t* name) {
     REGSAM access = 0;
-    auto node = Resolve(key, &access);
-    if (!node) {
-        return win::ERROR_INVALID_HANDLE;
+    std::shared_ptr<Node> node;
+    if (LONG status = Live(key, &node, &access); status != win::ERROR_SUCCESS) {
+        return status;
     }
     if ((access & win::KEY_SET_VALUE) == 0) {
         return win::ERROR_ACCESS_DENIED;

@@ -92,6 +92,8 @@ private:
 
     std::shared_ptr<Node> Root(HKEY root) const;
     std::shared_ptr<Node> Resolve(HKEY key, REGSAM* access) const;
+    // The live key behind a handle, or the error a Windows call answers for the handle.
+    LONG Live(HKEY key, std::shared_ptr<Node>* node, REGSAM* access) const;
     std::shared_ptr<Node> Find(std::shared_ptr<Node> from, std::u16string_view path) const;
     std::shared_ptr<Node> Make(std::shared_ptr<Node> from, std::u16string_view path);
     HKEY NewHandle(std::shared_ptr<Node> node, REGSAM access);

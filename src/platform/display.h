@@ -1,0 +1,216 @@
+// The display configuration of Windows 7 (User32): the path and mode records, their constants
+// and the four entry points, which the system binds at run time from User32.dll.
+//
+// The records are laid out as Windows lays them out (the win32 backend asserts sizes and field
+// offsets), so the bound entry points can be called with them directly. Windows 7 declares the
+// mode indices of a path as plain 32-bit numbers; later SDKs split them in a union, which does
+// not move them.
+#pragma once
+
+#include "platform/types.h"
+
+namespace win {
+
+using UINT32 = std::uint32_t;
+using UINT64 = std::uint64_t;
+
+struct LUID {
+    DWORD LowPart;
+    LONG HighPart;
+};
+
+struct POINTL {
+    LONG x;
+    LONG y;
+};
+
+// Query flags.
+inline constexpr UINT32 QDC_ALL_PATHS = 0x00000001;
+inline constexpr UINT32 QDC_ONLY_ACTIVE_PATHS = 0x00000002;
+inline constexpr UINT32 QDC_DATABASE_CURRENT = 0x00000004;
+
+// Apply flags.
+inline constexpr UINT32 SDC_TOPOLOGY_INTERNAL = 0x00000001;
+inline constexpr UINT32 SDC_TOPOLOGY_CLONE = 0x00000002;
+inline constexpr UINT32 SDC_TOPOLOGY_EXTEND = 0x00000004;
+inline constexpr UINT32 SDC_TOPOLOGY_EXTERNAL = 0x00000008;
+inline constexpr UINT32 SDC_TOPOLOGY_SUPPLIED = 0x00000010;
+inline constexpr UINT32 SDC_USE_DATABASE_CURRENT = 0x0000000F;
+inline constexpr UINT32 SDC_USE_SUPPLIED_DISPLAY_CONFIG = 0x00000020;
+inline constexpr UINT32 SDC_VALIDATE = 0x00000040;
+inline constexpr UINT32 SDC_APPLY = 0x00000080;
+inline constexpr UINT32 SDC_NO_OPTIMIZATION = 0x00000100;
+inline constexpr UINT32 SDC_SAVE_TO_DATABASE = 0x00000200;
+inline constexpr UINT32 SDC_ALLOW_CHANGES = 0x00000400;
+inline constexpr UINT32 SDC_PATH_PERSIST_IF_REQUIRED = 0x00000800;
+inline constexpr UINT32 SDC_FORCE_MODE_ENUMERATION = 0x00001000;
+inline constexpr UINT32 SDC_ALLOW_PATH_ORDER_CHANGES = 0x00002000;
+
+// Path and status flags.
+inline constexpr UINT32 DISPLAYCONFIG_PATH_ACTIVE = 0x00000001;
+inline constexpr UINT32 DISPLAYCONFIG_SOURCE_IN_USE = 0x00000001;
+inline constexpr UINT32 DISPLAYCONFIG_TARGET_IN_USE = 0x00000001;
+inline constexpr UINT32 DISPLAYCONFIG_PATH_MODE_IDX_INVALID = 0xFFFFFFFF;
+
+enum DISPLAYCONFIG_VIDEO_OUTPUT_TECHNOLOGY : UINT32 {
+    DISPLAYCONFIG_OUTPUT_TECHNOLOGY_OTHER = 0xFFFFFFFF,
+    DISPLAYCONFIG_OUTPUT_TECHNOLOGY_HD15 = 0,
+    DISPLAYCONFIG_OUTPUT_TECHNOLOGY_SVIDEO = 1,
+    DISPLAYCONFIG_OUTPUT_TECHNOLOGY_COMPOSITE_VIDEO = 2,
+    DISPLAYCONFIG_OUTPUT_TECHNOLOGY_COMPONENT_VIDEO = 3,
+    DISPLAYCONFIG_OUTPUT_TECHNOLOGY_DVI = 4,
+    DISPLAYCONFIG_OUTPUT_TECHNOLOGY_HDMI = 5,
+    DISPLAYCONFIG_OUTPUT_TECHNOLOGY_LVDS = 6,
+    DISPLAYCONFIG_OUTPUT_TECHNOLOGY_D_JPN = 8,
+    DISPLAYCONFIG_OUTPUT_TECHNOLOGY_SDI = 9,
+    DISPLAYCONFIG_OUTPUT_TECHNOLOGY_DISPLAYPORT_EXTERNAL = 10,
+    DISPLAYCONFIG_OUTPUT_TECHNOLOGY_DISPLAYPORT_EMBEDDED = 11,
+    DISPLAYCONFIG_OUTPUT_TECHNOLOGY_UDI_EXTERNAL = 12,
+    DISPLAYCONFIG_OUTPUT_TECHNOLOGY_UDI_EMBEDDED = 13,
+    DISPLAYCONFIG_OUTPUT_TECHNOLOGY_SDTVDONGLE = 14,
+    DISPLAYCONFIG_OUTPUT_TECHNOLOGY_INTERNAL = 0x80000000,
+};
+
+enum DISPLAYCONFIG_ROTATION : UINT32 {
+    DISPLAYCONFIG_ROTATION_IDENTITY = 1,
+    DISPLAYCONFIG_ROTATION_ROTATE90 = 2,
+    DISPLAYCONFIG_ROTATION_ROTATE180 = 3,
+    DISPLAYCONFIG_ROTATION_ROTATE270 = 4,
+};
+
+enum DISPLAYCONFIG_SCALING : UINT32 {
+    DISPLAYCONFIG_SCALING_IDENTITY = 1,
+    DISPLAYCONFIG_SCALING_CENTERED = 2,
+    DISPLAYCONFIG_SCALING_STRETCHED = 3,
+    DISPLAYCONFIG_SCALING_ASPECTRATIOCENTEREDMAX = 4,
+    DISPLAYCONFIG_SCALING_CUSTOM = 5,
+    DISPLAYCONFIG_SCALING_PREFERRED = 128,
+};
+
+enum DISPLAYCONFIG_SCANLINE_ORDERING : UINT32 {
+    DISPLAYCONFIG_SCANLINE_ORDERING_UNSPECIFIED = 0,
+    DISPLAYCONFIG_SCANLINE_ORDERING_PROGRESSIVE = 1,
+    DISPLAYCONFIG_SCANLINE_ORDERING_INTERLACED = 2,
+};
+
+enum DISPLAYCONFIG_MODE_INFO_TYPE : UINT32 {
+    DISPLAYCONFIG_MODE_INFO_TYPE_SOURCE = 1,
+    DISPLAYCONFIG_MODE_INFO_TYPE_TARGET = 2,
+};
+
+enum DISPLAYCONFIG_PIXELFORMAT : UINT32 {
+    DISPLAYCONFIG_PIXELFORMAT_8BPP = 1,
+    DISPLAYCONFIG_PIXELFORMAT_16BPP = 2,
+    DISPLAYCONFIG_PIXELFORMAT_24BPP = 3,
+    DISPLAYCONFIG_PIXELFORMAT_32BPP = 4,
+    DISPLAYCONFIG_PIXELFORMAT_NONGDI = 5,
+};
+
+enum DISPLAYCONFIG_TOPOLOGY_ID : UINT32 {
+    DISPLAYCONFIG_TOPOLOGY_INTERNAL = 0x1,
+    DISPLAYCONFIG_TOPOLOGY_CLONE = 0x2,
+    DISPLAYCONFIG_TOPOLOGY_EXTEND = 0x4,
+    DISPLAYCONFIG_TOPOLOGY_EXTERNAL = 0x8,
+};
+
+enum DISPLAYCONFIG_DEVICE_INFO_TYPE : UINT32 {
+    DISPLAYCONFIG_DEVICE_INFO_GET_SOURCE_NAME = 1,
+    DISPLAYCONFIG_DEVICE_INFO_GET_TARGET_NAME = 2,
+    DISPLAYCONFIG_DEVICE_INFO_GET_TARGET_PREFERRED_MODE = 3,
+    DISPLAYCONFIG_DEVICE_INFO_GET_ADAPTER_NAME = 4,
+    DISPLAYCONFIG_DEVICE_INFO_SET_TARGET_PERSISTENCE = 5,
+};
+
+struct DISPLAYCONFIG_RATIONAL {
+    UINT32 Numerator;
+    UINT32 Denominator;
+};
+
+struct DISPLAYCONFIG_2DREGION {
+    UINT32 cx;
+    UINT32 cy;
+};
+
+struct DISPLAYCONFIG_VIDEO_SIGNAL_INFO {
+    UINT64 pixelRate;
+    DISPLAYCONFIG_RATIONAL hSyncFreq;
+    DISPLAYCONFIG_RATIONAL vSyncFreq;
+    DISPLAYCONFIG_2DREGION activeSize;
+    DISPLAYCONFIG_2DREGION totalSize;
+    UINT32 videoStandard;
+    DISPLAYCONFIG_SCANLINE_ORDERING scanLineOrdering;
+};
+
+struct DISPLAYCONFIG_TARGET_MODE {
+    DISPLAYCONFIG_VIDEO_SIGNAL_INFO targetVideoSignalInfo;
+};
+
+struct DISPLAYCONFIG_SOURCE_MODE {
+    UINT32 width;
+    UINT32 height;
+    DISPLAYCONFIG_PIXELFORMAT pixelFormat;
+    POINTL position;
+};
+
+struct DISPLAYCONFIG_MODE_INFO {
+    DISPLAYCONFIG_MODE_INFO_TYPE infoType;
+    UINT32 id;
+    LUID adapterId;
+    union {
+        DISPLAYCONFIG_TARGET_MODE targetMode;
+        DISPLAYCONFIG_SOURCE_MODE sourceMode;
+    };
+};
+
+struct DISPLAYCONFIG_PATH_SOURCE_INFO {
+    LUID adapterId;
+    UINT32 id;
+    UINT32 modeInfoIdx;
+    UINT32 statusFlags;
+};
+
+struct DISPLAYCONFIG_PATH_TARGET_INFO {
+    LUID adapterId;
+    UINT32 id;
+    UINT32 modeInfoIdx;
+    DISPLAYCONFIG_VIDEO_OUTPUT_TECHNOLOGY outputTechnology;
+    DISPLAYCONFIG_ROTATION rotation;
+    DISPLAYCONFIG_SCALING scaling;
+    DISPLAYCONFIG_RATIONAL refreshRate;
+    DISPLAYCONFIG_SCANLINE_ORDERING scanLineOrdering;
+    BOOL targetAvailable;
+    UINT32 statusFlags;
+};
+
+struct DISPLAYCONFIG_PATH_INFO {
+    DISPLAYCONFIG_PATH_SOURCE_INFO sourceInfo;
+    DISPLAYCONFIG_PATH_TARGET_INFO targetInfo;
+    UINT32 flags;
+};
+
+struct DISPLAYCONFIG_DEVICE_INFO_HEADER {
+    DISPLAYCONFIG_DEVICE_INFO_TYPE type;
+    UINT32 size;
+    LUID adapterId;
+    UINT32 id;
+};
+
+static_assert(sizeof(DISPLAYCONFIG_PATH_INFO) == 72);
+static_assert(sizeof(DISPLAYCONFIG_MODE_INFO) == 64);
+
+// The entry points as User32.dll exports them. The system runs on x64 only, where Windows has a
+// single calling convention, so these types call the exports directly.
+using PFN_GetDisplayConfigBufferSizes = LONG (*)(UINT32 flags, UINT32* numPathArrayElements,
+                                                 UINT32* numModeInfoArrayElements);
+using PFN_QueryDisplayConfig = LONG (*)(UINT32 flags, UINT32* numPathArrayElements,
+                                        DISPLAYCONFIG_PATH_INFO* pathArray,
+                                        UINT32* numModeInfoArrayElements,
+                                        DISPLAYCONFIG_MODE_INFO* modeInfoArray,
+                                        DISPLAYCONFIG_TOPOLOGY_ID* currentTopologyId);
+using PFN_SetDisplayConfig = LONG (*)(UINT32 numPathArrayElements,
+                                      DISPLAYCONFIG_PATH_INFO* pathArray,
+                                      UINT32 numModeInfoArrayElements,
+                                      DISPLAYCONFIG_MODE_INFO* modeInfoArray, UINT32 flags);
+using PFN_DisplayConfigGetDeviceInfo = LONG (*)(DISPLAYCONFIG_DEVICE_INFO_HEADER* requestPacket);
+
+} // namespace win
