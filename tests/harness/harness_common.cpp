@@ -1,4 +1,5 @@
 #include "harness.h"
+#include "test_files.h"
 
 namespace harness {
 
@@ -40,6 +41,15 @@ bool PlatformTest::KeyExists(win::HKEY root, const char16_t* path) {
     }
     win::RegCloseKey(key);
     return true;
+}
+
+std::string Utf16LeWithBom(std::u16string_view text) {
+    std::string bytes = "\xFF\xFE";
+    for (char16_t c : text) {
+        bytes.push_back(static_cast<char>(c & 0xFF));
+        bytes.push_back(static_cast<char>(c >> 8));
+    }
+    return bytes;
 }
 
 } // namespace harness

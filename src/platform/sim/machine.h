@@ -11,6 +11,7 @@
 #include "platform/sim/display.h"
 #include "platform/sim/files.h"
 #include "platform/sim/input.h"
+#include "platform/sim/locale.h"
 #include "platform/sim/menus.h"
 #include "platform/sim/modules.h"
 #include "platform/sim/registry.h"
@@ -41,6 +42,7 @@ public:
     Display display{files, modules};
     WindowManager windows{clock};
     Dialogs dialogs;
+    Locale locale;
     Input input{windows};
     NotificationArea notificationArea{windows};
     Menus menus{windows, input};

@@ -75,6 +75,22 @@ std::string ToUtf8(std::u16string_view text) {
     return out;
 }
 
+std::u16string FromAnsi(std::string_view bytes) {
+    // 0x80 to 0x9F differ from Latin-1; the five bytes that code page 1252 leaves undefined map
+    // to the control character of the same number, as MultiByteToWideChar maps them.
+    static const char16_t high[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    std::u16string out;
+    out.reserve(bytes.size());
+    for (char c : bytes) {
+        unsigned char b = static_cast<unsigned char>(c);
+        out.push_back(b >= 0x80 && b < 0xA0 ? high[b - 0x80] : static_cast<char16_t>(b));
+    }
+    return out;
+}
+
 char16_t FoldCase(char16_t ch) {
     if (ch >= u'a' && ch <= u'z') {
         return static_cast<char16_t>(ch - 32);
