@@ -2,8 +2,8 @@
 //
 // One icon (uID 0) on the main window. Its normal callback message is WM_TRAY_NOTIFY; while the
 // pause balloon is up the balloon message takes its place, so a right click then opens no menu
-// until RestoreTrayIcon has put WM_TRAY_NOTIFY back. When AppState::showTrayIcon is 0 every
-// operation here does nothing.
+// until RestoreTrayIcon has put WM_TRAY_NOTIFY back. When AppState::showTrayIcon is 0 no icon
+// or balloon is ever shown, so no menu can be asked for.
 #pragma once
 
 #include "platform/shell.h"
@@ -18,7 +18,7 @@ inline constexpr win::UINT WM_TRAY_MENU = 0x8065;
 inline constexpr const win::WCHAR* kBalloonMessageName = u"KVOXU3D6F1A8C7E2B49D5A0C4E7F3B18D62C9";
 
 // How long AddTrayIcon keeps trying while the shell answers with a time-out (a taskbar that is
-// still starting): this many attempts, this long apart.
+// still starting): this many attempts, each time-out waited out before the next or the end.
 inline constexpr int kAddTrayIconAttempts = 120;
 inline constexpr win::DWORD kAddTrayIconWaitMs = 1000;
 

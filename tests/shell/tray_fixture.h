@@ -41,9 +41,9 @@ protected:
         // What the start-up loads.
         win::HINSTANCE self = win::GetModuleHandleW(nullptr);
         for (int i = 0; i < 2; ++i) {
-            ui.trayIcons[i] = static_cast<win::HICON>(
-                win::LoadImageW(self, win::MAKEINTRESOURCEW(i == 0 ? 108 : 129), win::IMAGE_ICON,
-                                16, 16, win::LR_DEFAULTCOLOR));
+            ui.trayIcons[i] = static_cast<win::HICON>(win::LoadImageW(
+                self, win::MAKEINTRESOURCEW(i == 0 ? IDI_TRAY_LOW_GAIN : IDI_TRAY_HIGH_GAIN),
+                win::IMAGE_ICON, 16, 16, win::LR_DEFAULTCOLOR));
         }
         win::lstrcpynW(ui.appTitle, kTitle, kUiTextSize);
         MenuTexts& m = ui.menuTexts;

@@ -12,6 +12,7 @@ constexpr win::DWORD ERROR_INVALID_CURSOR_HANDLE = 1402;
 constexpr int kSystemIconSize = 32; // SM_CXICON at 96 dpi
 } // namespace
 
+// The identifiers and sizes of res/orientix.rc.
 Resources::Resources() : executableIcons{{107, {16, 32, 48}}, {108, {16}}, {129, {16}}} {}
 
 const Image* Resources::Get(win::HANDLE handle) const {
