@@ -7,8 +7,10 @@
 
 #include "platform/sim/clock.h"
 #include "platform/sim/debug_output.h"
+#include "platform/sim/device_io.h"
 #include "platform/sim/dialogs.h"
 #include "platform/sim/display.h"
+#include "platform/sim/embedded_controller.h"
 #include "platform/sim/files.h"
 #include "platform/sim/input.h"
 #include "platform/sim/locale.h"
@@ -18,6 +20,7 @@
 #include "platform/sim/resources.h"
 #include "platform/sim/session.h"
 #include "platform/sim/shell.h"
+#include "platform/sim/shock_sensor_driver.h"
 #include "platform/sim/version.h"
 #include "platform/sim/windows.h"
 
@@ -43,6 +46,9 @@ public:
     WindowManager windows{clock};
     Dialogs dialogs;
     Locale locale;
+    EmbeddedController embeddedController; // behind the access library (access_library.h)
+    ShockSensorDriver shockSensorDriver{registry, clock};
+    DeviceIo deviceIo{files, shockSensorDriver};
     Input input{windows};
     NotificationArea notificationArea{windows};
     Menus menus{windows, input};
