@@ -1,5 +1,6 @@
 #include "setup.h"
 
+#include "devices/CKeypanelLink.h"
 #include "platform/sim/access_library.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/text.h"
@@ -340,7 +341,49 @@ void SetUpMachine(sim::Machine& machine, const Scenario& scenario,
     machine.files.Mount(sim::FolderOf(machine.files.executablePath), program);
 }
 
+namespace {
+
+constexpr const char* kNoDockSwitch =
+    "the machine has no dock switch (the button driver's DockBtnIndex is 255, or its button key "
+    "is missing)";
+constexpr const char* kNoTabletSwitch =
+    "the machine has no tablet-mode switch (the button driver's RotateBtnIndex is 255, or its "
+    "button key is missing)";
+
+// What keeps the switch of a dock or tablet-mode event from moving, if anything.
+std::optional<std::string> SwitchProblem(const sim::Machine& machine, const Scenario& scenario,
+                                         const Event& event) {
+    if (event.kind == Event::Kind::TabletMode) {
+        auto s = FindSwitch(machine, u"RotateBtnIndex");
+        if (!s) {
+            return kNoTabletSwitch;
+        }
+        if (s->state1 == s->state2) {
+            return "the tablet-mode switch cannot change: its SwitchState1 and SwitchState2 are "
+                   "equal";
+        }
+    } else if (event.kind == Event::Kind::Dock || event.kind == Event::Kind::Undock) {
+        if (SystemManagerNote(machine, scenario)) {
+            return std::nullopt;
+        }
+        auto s = FindSwitch(machine, u"DockBtnIndex");
+        if (!s) {
+            return kNoDockSwitch;
+        }
+        if (event.kind == Event::Kind::Undock && s->state1 == s->state2) {
+            return "the dock switch cannot report undocked: its SwitchState1 and SwitchState2 "
+                   "are equal";
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 void SetDocked(sim::Machine& machine, const Scenario& scenario, const Event& event, bool docked) {
+    if (auto problem = SwitchProblem(machine, scenario, event)) {
+        Fail(scenario, event, *problem);
+    }
     // The cradle is the dock: the embedded controller reports it as well.
     if (docked) {
         machine.embeddedController.switchStatus |= sim::EmbeddedController::kCradle;
@@ -352,53 +395,28 @@ void SetDocked(sim::Machine& machine, const Scenario& scenario, const Event& eve
         return;
     }
     auto s = FindSwitch(machine, u"DockBtnIndex");
-    if (!s) {
-        Fail(scenario, event,
-             "the machine has no dock switch (the button driver's DockBtnIndex is 255, or its "
-             "button key is missing)");
-    }
-    if (!docked && s->state1 == s->state2) {
-        Fail(scenario, event,
-             "the dock switch cannot report undocked: its SwitchState1 and SwitchState2 are equal");
-    }
     Report(machine, *s, docked ? s->state1 : s->state2);
 }
 
 void SetTabletMode(sim::Machine& machine, const Scenario& scenario, const Event& event, bool on) {
+    if (auto problem = SwitchProblem(machine, scenario, event)) {
+        Fail(scenario, event, *problem);
+    }
     auto s = FindSwitch(machine, u"RotateBtnIndex");
-    if (!s) {
-        Fail(scenario, event,
-             "the machine has no tablet-mode switch (the button driver's RotateBtnIndex is 255, "
-             "or its button key is missing)");
-    }
-    if (s->state1 == s->state2) {
-        Fail(scenario, event,
-             "the tablet-mode switch cannot change: its SwitchState1 and SwitchState2 are equal");
-    }
     // With VarexMode the installation reads the switch the other way round, for machines
     // whose switch reports inverted: such a machine reports the other state.
     bool inverted = VarexMode();
     Report(machine, *s, on != inverted ? s->state1 : s->state2);
 }
 
+bool TabletModeOn(sim::Machine&) {
+    return CKeypanelLink().UpdateTabletState(VarexMode() ? 1 : 0) == TABLET_ON;
+}
+
 void CheckSwitches(sim::Machine& machine, const Scenario& scenario) {
     for (const Event& event : scenario.events) {
-        if (event.kind == Event::Kind::Dock || event.kind == Event::Kind::Undock) {
-            if (SystemManagerNote(machine, scenario)) {
-                continue;
-            }
-            auto s = FindSwitch(machine, u"DockBtnIndex");
-            if (!s) {
-                Fail(scenario, event,
-                     "the machine has no dock switch (the button driver's DockBtnIndex is 255, "
-                     "or its button key is missing)");
-            }
-        } else if (event.kind == Event::Kind::TabletMode) {
-            if (!FindSwitch(machine, u"RotateBtnIndex")) {
-                Fail(scenario, event,
-                     "the machine has no tablet-mode switch (the button driver's RotateBtnIndex "
-                     "is 255, or its button key is missing)");
-            }
+        if (auto problem = SwitchProblem(machine, scenario, event)) {
+            Fail(scenario, event, *problem);
         }
     }
 }

@@ -48,6 +48,8 @@ void SetUpMachine(sim::Machine& machine, const Scenario& scenario,
 // the event's line) when the machine has no such switch.
 void SetDocked(sim::Machine& machine, const Scenario& scenario, const Event& event, bool docked);
 void SetTabletMode(sim::Machine& machine, const Scenario& scenario, const Event& event, bool on);
+// Whether the tablet-mode switch reports tablet mode now, as the installation reads it.
+bool TabletModeOn(sim::Machine& machine);
 // Checks that every dock and tablet-mode event of the timeline has its switch.
 void CheckSwitches(sim::Machine& machine, const Scenario& scenario);
 

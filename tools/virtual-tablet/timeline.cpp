@@ -195,12 +195,95 @@ void Timeline::PushStep(std::vector<Step>& steps, int value) {
 }
 
 void Timeline::Poll() {
+    PollMenus();
     PollDialogs();
     PollRegistry();
     PollDisplay();
     PollSensor();
     PollGain();
+    PollTray();
     PollProgram();
+}
+
+void Timeline::PollMenus() {
+    const sim::Menus& menus = machine_.menus;
+    for (; menusOpened_ < menus.tracked.size(); ++menusOpened_) {
+        std::string items;
+        for (const sim::MenuItem& item : menus.tracked[menusOpened_].items) {
+            if (!items.empty()) {
+                items += " | ";
+            }
+            if ((item.flags & win::MF_SEPARATOR) != 0) {
+                items += "-";
+                continue;
+            }
+            if ((item.flags & win::MF_CHECKED) != 0) {
+                items += "[x] ";
+            }
+            items += Printable(item.text, true);
+        }
+        Line("menu", "opens: " + items);
+    }
+    // The last one may still be open (a trace line written inside its modal loop).
+    std::size_t closed = menus.tracked.size() - (menus.open > 0 ? 1 : 0);
+    for (; menusClosed_ < closed; ++menusClosed_) {
+        const sim::TrackedMenu& menu = menus.tracked[menusClosed_];
+        std::string chosen;
+        for (const sim::MenuItem& item : menu.items) {
+            if (menu.chosen != 0 && item.id == menu.chosen &&
+                (item.flags & win::MF_SEPARATOR) == 0) {
+                chosen = Printable(item.text, true);
+            }
+        }
+        Line("menu",
+             menu.chosen == 0 ? std::string("closed, nothing chosen") : "chosen: " + chosen);
+    }
+}
+
+void Timeline::PollTray() {
+    // The program's icon: the one on a window of this process.
+    const sim::NotifyIcon* icon = nullptr;
+    for (const sim::NotifyIcon& candidate : machine_.notificationArea.icons) {
+        const sim::Window* w = machine_.windows.Get(candidate.hWnd);
+        if (w != nullptr && w->processId == sim::kThisProcessId) {
+            icon = &candidate;
+            break;
+        }
+    }
+    if (icon == nullptr) {
+        if (icon_.shown) {
+            Line("tray", "icon removed");
+            icon_.shown = false;
+            icon_.image.clear();
+            icon_.tip.clear();
+        }
+    } else {
+        std::string image = "no image";
+        if (const sim::Image* i = machine_.resources.Get(icon->hIcon)) {
+            image = i->id == 108   ? "blue image (108, low gain)"
+                    : i->id == 129 ? "green image (129, high gain)"
+                                   : "image " + std::to_string(i->id);
+        }
+        std::string tip = Printable(icon->tip);
+        if (!icon_.shown) {
+            Line("tray", "icon shown: " + image + ", tip \"" + tip + "\"");
+        } else {
+            if (image != icon_.image) {
+                Line("tray", "icon shows the " + image);
+            }
+            if (tip != icon_.tip) {
+                Line("tray", "tip \"" + tip + "\"");
+            }
+        }
+        icon_.shown = true;
+        icon_.image = image;
+        icon_.tip = tip;
+    }
+    const auto& balloons = machine_.notificationArea.balloonsShown;
+    for (; icon_.balloons < balloons.size(); ++icon_.balloons) {
+        const sim::Balloon& b = balloons[icon_.balloons];
+        Line("balloon", "\"" + Printable(b.title) + "\": " + Printable(b.text));
+    }
 }
 
 void Timeline::PollDialogs() {

@@ -87,6 +87,8 @@ private:
     void PollRegistry();
     void PollDisplay();
     void PollDialogs();
+    void PollMenus();
+    void PollTray();
     void PollGain();
     void PollSensor();
     void PollProgram();
@@ -101,6 +103,15 @@ private:
     int rotation_ = -2;
     std::size_t applies_ = 0;
     std::size_t dialogs_ = 0;
+    std::size_t menusOpened_ = 0;
+    std::size_t menusClosed_ = 0;
+    struct Icon {
+        bool shown = false;
+        std::string image;
+        std::string tip;
+        std::size_t balloons = 0;
+    };
+    Icon icon_;
     std::size_t gains_ = 0;
     int gain_ = -1;
     int sampleReads_ = 0;
