@@ -18,8 +18,8 @@ namespace {
 
 constexpr const char16_t* kProductKey = u"Software\\Korvane\\Orientix";
 
-struct NoTray : TrayIconChanger {
-    void ChangeTrayIcon(int) override {}
+struct NoTray : TrayIconSwitch {
+    void ChangeTrayIcon(std::int32_t) override {}
 };
 
 // A slate with the maker's driver and library, set up before the process-wide objects exist.

@@ -5,25 +5,19 @@
 //   WM_TIMER, identifier 0        ObservingTick(engine)
 //   resume and console events     ResetObservation(engine)
 //   start-up                      LoadGravitySettings(...), then LoadGainControlSettings(engine)
+//
+// The tray icon, a layer above, comes in as the TrayIconSwitch that the shell implements.
 #pragma once
 
 #include "engine/AppState.h"
 #include "engine/RotationObserver.h"
+#include "engine/TrayIconSwitch.h"
 
 class CAccelerometer;
 class CDebugTrace;
 class CDisplayMgr;
 class CKeypanelLink;
 class CSettingMgr;
-
-// The shell's tray icon, a layer above the engine: shows tray image `index` (0 or 1).
-class TrayIconChanger {
-public:
-    virtual void ChangeTrayIcon(int index) = 0;
-
-protected:
-    ~TrayIconChanger() = default;
-};
 
 struct RotationEngine {
     AppState& state;
@@ -32,7 +26,7 @@ struct RotationEngine {
     CKeypanelLink& keypanel;
     CDisplayMgr& display;
     const CSettingMgr& settings;
-    TrayIconChanger& tray;
+    TrayIconSwitch& tray; // the shell's tray icon
     ObservationState observation{};
 };
 

@@ -103,8 +103,8 @@ inline Lines InformationLines(const Information& i) {
 }
 
 // The shell's tray icon as the engine sees it: every image it was asked to show.
-struct RecordingTray : TrayIconChanger {
-    void ChangeTrayIcon(int index) override { changes.push_back(index); }
+struct RecordingTray : TrayIconSwitch {
+    void ChangeTrayIcon(std::int32_t index) override { changes.push_back(index); }
     std::vector<int> changes;
 };
 
