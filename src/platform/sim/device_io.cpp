@@ -4,6 +4,7 @@
 #include "platform/sim/files.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/shock_sensor_driver.h"
+#include "platform/sim/system_call.h"
 
 #include <cstddef>
 #include <cstring>
@@ -228,6 +229,7 @@ BOOL CloseHandle(HANDLE handle) {
 
 BOOL DeviceIoControl(HANDLE device, DWORD ioControlCode, void* inBuffer, DWORD inBufferSize,
                      void* outBuffer, DWORD outBufferSize, DWORD* bytesReturned, OVERLAPPED*) {
+    sim::SystemCall call;
     return sim::Machine::Current().deviceIo.Control(device, ioControlCode, inBuffer, inBufferSize,
                                                     outBuffer, outBufferSize, bytesReturned)
                ? 1
