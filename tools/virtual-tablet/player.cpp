@@ -16,10 +16,9 @@ namespace vt {
 namespace {
 
 // What Windows sends around sleep and the end of a session.
-constexpr win::UINT kQueryEndSession = 0x0011; // WM_QUERYENDSESSION
-constexpr win::WPARAM kSuspend = 4;            // PBT_APMSUSPEND
-constexpr win::WPARAM kResumeSuspend = 7;      // PBT_APMRESUMESUSPEND
-constexpr win::WPARAM kResumeAutomatic = 18;   // PBT_APMRESUMEAUTOMATIC
+constexpr win::WPARAM kSuspend = 4;          // PBT_APMSUSPEND
+constexpr win::WPARAM kResumeSuspend = 7;    // PBT_APMRESUMESUSPEND
+constexpr win::WPARAM kResumeAutomatic = 18; // PBT_APMRESUMEAUTOMATIC
 constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
 
 using K = Event::Kind;
@@ -389,7 +388,7 @@ private:
             return;
         }
         if (ends) {
-            win::LRESULT agreed = machine_.windows.Send(resident, kQueryEndSession, 0, 0);
+            win::LRESULT agreed = machine_.windows.Send(resident, win::WM_QUERYENDSESSION, 0, 0);
             if (agreed == 0) {
                 timeline_.Say("session", "orientix.exe asks to keep the session");
             }
