@@ -286,10 +286,31 @@ void SetUpMachine(sim::Machine& machine, const Scenario& scenario,
                   const std::filesystem::path& dataFolder, const TempFolder& temp) {
     const MachineSpec& spec = scenario.machine;
 
+    // The installation: the program folder holds a copy of data/, changed as the scenario says.
+    std::filesystem::path program = temp.Path() / "program";
+    std::filesystem::copy(dataFolder, program, std::filesystem::copy_options::recursive);
+    if (!spec.settings.empty()) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(program)) {
+            if (entry.is_regular_file() &&
+                sim::EqualsNoCase(sim::FromUtf8(entry.path().filename().string()),
+                                  u"setting.ini")) {
+                EditIniFile(entry.path(), spec.settings);
+            }
+        }
+    }
+    machine.files.Mount(sim::FolderOf(machine.files.executablePath), program);
+    if (spec.language) {
+        machine.locale.systemDefaultLangID = *spec.language;
+    }
+
     std::u16string product = ProductRegistry(spec.product);
     if (!product.empty()) {
         machine.registry.LoadRegText(u"Windows Registry Editor Version 5.00\n\n" + product,
                                      "product data");
+        // Not folded into tablet mode, as the installation reads the switch.
+        if (auto s = FindSwitch(machine, u"RotateBtnIndex")) {
+            Report(machine, *s, VarexMode() ? s->state1 : s->state2);
+        }
     }
     for (const RegistrySource& source : spec.registry) {
         if (source.file.empty()) {
@@ -300,9 +321,6 @@ void SetUpMachine(sim::Machine& machine, const Scenario& scenario,
     }
     if (spec.debugLevel) {
         machine.registry.SetDword(HKEY_LOCAL_MACHINE, kProductKey, u"DebugLevel", *spec.debugLevel);
-    }
-    if (spec.language) {
-        machine.locale.systemDefaultLangID = *spec.language;
     }
     if (spec.windowsVersion) {
         machine.version.major = spec.windowsVersion->first;
@@ -325,20 +343,6 @@ void SetUpMachine(sim::Machine& machine, const Scenario& scenario,
         machine.display.monitors[0].rotation = rotation;
         machine.display.monitors[0].savedRotation = rotation;
     }
-
-    // The installation: the program folder holds a copy of data/, changed as the scenario says.
-    std::filesystem::path program = temp.Path() / "program";
-    std::filesystem::copy(dataFolder, program, std::filesystem::copy_options::recursive);
-    if (!spec.settings.empty()) {
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(program)) {
-            if (entry.is_regular_file() &&
-                sim::EqualsNoCase(sim::FromUtf8(entry.path().filename().string()),
-                                  u"setting.ini")) {
-                EditIniFile(entry.path(), spec.settings);
-            }
-        }
-    }
-    machine.files.Mount(sim::FolderOf(machine.files.executablePath), program);
 }
 
 namespace {
