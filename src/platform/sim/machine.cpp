@@ -14,6 +14,11 @@ Machine::~Machine() {
     current = previous_;
 }
 
+void Machine::ExitThisProcess() {
+    windows.ExitThisProcess();
+    kernel.ExitThisProcess();
+}
+
 Machine& Machine::Current() {
     if (current == nullptr) {
         static Machine fallback;

@@ -10,6 +10,7 @@
 #include "platform/sim/dialogs.h"
 #include "platform/sim/display.h"
 #include "platform/sim/files.h"
+#include "platform/sim/kernel_objects.h"
 #include "platform/sim/locale.h"
 #include "platform/sim/modules.h"
 #include "platform/sim/registry.h"
@@ -27,6 +28,11 @@ public:
 
     static Machine& Current();
 
+    // This process exits as on Windows: its windows, classes, timers and queued messages are gone
+    // without a message to any procedure, and its handles are closed. A later start on the same
+    // machine finds what a new process would: the registry, the files and the other processes.
+    void ExitThisProcess();
+
     // Each simulated part of Windows, grouped by concern. Later parts may refer to earlier ones.
     Clock clock;
     Registry registry;
@@ -38,6 +44,7 @@ public:
     WindowManager windows{clock};
     Dialogs dialogs;
     Locale locale;
+    KernelObjects kernel{clock, windows, files};
     win::DWORD lastError = 0;
 
 private:
