@@ -462,8 +462,13 @@ LPWSTR GetCommandLineW() {
     return Kernel().commandLine.data();
 }
 
+// One CloseHandle for every table of handles: the kernel objects' and the devices'.
 BOOL CloseHandle(HANDLE handle) {
-    return Kernel().Close(handle) ? 1 : 0;
+    sim::Machine& m = sim::Machine::Current();
+    if (m.kernel.Owns(handle)) {
+        return m.kernel.Close(handle) ? 1 : 0;
+    }
+    return m.deviceIo.Close(handle) ? 1 : 0;
 }
 
 } // namespace win

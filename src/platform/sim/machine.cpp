@@ -17,6 +17,8 @@ Machine::~Machine() {
 void Machine::ExitThisProcess() {
     windows.ExitThisProcess();
     kernel.ExitThisProcess();
+    deviceIo.ExitThisProcess();
+    modules.ExitThisProcess();
 }
 
 Machine& Machine::Current() {

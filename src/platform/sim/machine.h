@@ -7,13 +7,16 @@
 
 #include "platform/sim/clock.h"
 #include "platform/sim/debug_output.h"
+#include "platform/sim/device_io.h"
 #include "platform/sim/dialogs.h"
 #include "platform/sim/display.h"
+#include "platform/sim/embedded_controller.h"
 #include "platform/sim/files.h"
 #include "platform/sim/kernel_objects.h"
 #include "platform/sim/locale.h"
 #include "platform/sim/modules.h"
 #include "platform/sim/registry.h"
+#include "platform/sim/shock_sensor_driver.h"
 #include "platform/sim/version.h"
 #include "platform/sim/windows.h"
 
@@ -44,6 +47,9 @@ public:
     WindowManager windows{clock};
     Dialogs dialogs;
     Locale locale;
+    EmbeddedController embeddedController; // behind the access library (access_library.h)
+    ShockSensorDriver shockSensorDriver{registry, clock};
+    DeviceIo deviceIo{files, shockSensorDriver};
     KernelObjects kernel{clock, windows, files};
     win::DWORD lastError = 0;
 

@@ -47,8 +47,4 @@ LPWSTR GetCommandLineW() {
     return reinterpret_cast<LPWSTR>(::GetCommandLineW());
 }
 
-BOOL CloseHandle(HANDLE handle) {
-    return ::CloseHandle(handle);
-}
-
 } // namespace win

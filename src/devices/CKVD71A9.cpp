@@ -1,0 +1,103 @@
+#include "devices/CKVD71A9.h"
+
+#include "cclib/CcRegistry.h"
+#include "cclib/CcStringPath.h"
+#include "platform/files.h"
+#include "platform/strings.h"
+
+namespace {
+
+constexpr const win::WCHAR* kLibraryKey = u"SOFTWARE\\Korvane\\KVD71A9";
+
+// An exported address, as the caller's function type.
+template <typename F>
+void Bind(win::HMODULE module, const char* name, F& entry) {
+    entry = reinterpret_cast<F>(reinterpret_cast<void (*)()>(win::GetProcAddress(module, name)));
+}
+
+bool HasFolder(const win::WCHAR* path) {
+    for (const win::WCHAR* p = path; *p != 0; ++p) {
+        if (*p == u'\\' || *p == u'/' || *p == u':') {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+CKVD71A9::~CKVD71A9() {
+    if (libraryModule != nullptr) {
+        win::FreeLibrary(libraryModule);
+        libraryModule = nullptr;
+    }
+    libraryPath.reset();
+}
+
+int CKVD71A9::ReadLibraryPath() {
+    libraryPath.reset();
+    CcRegistry key;
+    if (!key.Open(win::HKEY_LOCAL_MACHINE, kLibraryKey, win::KEY_READ)) {
+        return 0;
+    }
+    CcStringPath path = key.QueryString(u"InstPath");
+    path.AddBackslash();
+    CcString name = key.QueryString(u"DllName");
+    key.Close();
+    // Without a file name the path would name the folder, which LoadLibraryW would turn into
+    // "<folder>\.dll".
+    if (name.GetLength() == 0) {
+        return 0;
+    }
+    path.Append(name.GetLength(), name);
+    int length = path.GetLength();
+    if (length < 1 || length > kMaxPathLength) {
+        return 0;
+    }
+    libraryPath = std::make_unique<win::WCHAR[]>(static_cast<std::size_t>(length) + 1);
+    win::StringCchCopyW(libraryPath.get(), static_cast<win::SIZE_T>(length) + 1, path);
+    return 1;
+}
+
+bool CKVD71A9::RequiredBound() const {
+    return GetVersionInfo != nullptr && GetECDevInfo != nullptr && ReadECDevAS != nullptr &&
+           WriteECDevAS != nullptr && RegisterNotifyWindowForECDevAS != nullptr &&
+           UnRegisterNotifyWindowForECDevAS != nullptr;
+}
+
+int CKVD71A9::Load() {
+    if (libraryModule != nullptr) {
+        // Loaded before: usable only if it was bound then.
+        return RequiredBound() ? 1 : 0;
+    }
+    if (libraryPath == nullptr && (ReadLibraryPath() == 0 || libraryPath == nullptr)) {
+        return 0;
+    }
+    // A bare name is looked for by the loader in its search order, from which the current
+    // folder is taken out at start-up; testing it here would look in the current folder.
+    if (HasFolder(libraryPath.get())) {
+        win::DWORD attributes = win::GetFileAttributesW(libraryPath.get());
+        if (attributes == win::INVALID_FILE_ATTRIBUTES || attributes == 0) {
+            return 0;
+        }
+    }
+    libraryModule = win::LoadLibraryW(libraryPath.get());
+    if (libraryModule == nullptr) {
+        return 0;
+    }
+    Bind(libraryModule, "GetVersionInfo", GetVersionInfo);
+    Bind(libraryModule, "GetECDevInfo", GetECDevInfo);
+    Bind(libraryModule, "ReadECDevAS", ReadECDevAS);
+    Bind(libraryModule, "WriteECDevAS", WriteECDevAS);
+    Bind(libraryModule, "RegisterNotifyWindowForECDevAS", RegisterNotifyWindowForECDevAS);
+    Bind(libraryModule, "UnRegisterNotifyWindowForECDevAS", UnRegisterNotifyWindowForECDevAS);
+    Bind(libraryModule, "GetCurrentSwitchStatus", GetCurrentSwitchStatus);
+    Bind(libraryModule, "GetAntennaGainControlInfo", GetAntennaGainControlInfo);
+    Bind(libraryModule, "SetAntennaGainControl", SetAntennaGainControl);
+    Bind(libraryModule, "GetAntennaGainControl", GetAntennaGainControl);
+    return RequiredBound() ? 1 : 0;
+}
+
+bool ExcludeCurrentFolderFromDllSearch() {
+    return win::SetDllDirectoryW(u"") != 0;
+}

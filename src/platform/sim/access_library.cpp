@@ -1,0 +1,78 @@
+#include "platform/sim/access_library.h"
+
+#include "platform/sim/machine.h"
+
+namespace sim {
+
+namespace {
+
+using win::DWORD;
+
+EmbeddedController& Ec() {
+    return Machine::Current().embeddedController;
+}
+
+DWORD GetVersionInfo(DWORD* version) {
+    return Ec().GetVersionInfo(version);
+}
+DWORD GetECDevInfo(DWORD* information) {
+    return Ec().GetECDevInfo(information);
+}
+DWORD ReadECDevAS(DWORD reg, DWORD* value) {
+    return Ec().ReadECDevAS(reg, value);
+}
+DWORD WriteECDevAS(DWORD reg, DWORD value) {
+    return Ec().WriteECDevAS(reg, value);
+}
+DWORD RegisterNotifyWindowForECDevAS(win::HWND window, DWORD value) {
+    return Ec().RegisterNotifyWindowForECDevAS(window, value);
+}
+DWORD UnRegisterNotifyWindowForECDevAS(win::HWND window) {
+    return Ec().UnRegisterNotifyWindowForECDevAS(window);
+}
+DWORD GetCurrentSwitchStatus(DWORD* status) {
+    return Ec().GetCurrentSwitchStatus(status);
+}
+DWORD GetAntennaGainControlInfo(DWORD* information) {
+    return Ec().GetAntennaGainControlInfo(information);
+}
+DWORD SetAntennaGainControl(DWORD gain) {
+    return Ec().SetAntennaGainControl(gain);
+}
+DWORD GetAntennaGainControl() {
+    return Ec().GetAntennaGainControl();
+}
+
+// An export's address as GetProcAddress hands it out; the caller casts it back.
+template <typename F>
+win::FARPROC Export(F* function) {
+    return reinterpret_cast<win::FARPROC>(reinterpret_cast<void (*)()>(function));
+}
+
+} // namespace
+
+Modules::Exports AccessLibraryExports() {
+    return {
+        {"GetVersionInfo", Export(&GetVersionInfo)},
+        {"GetECDevInfo", Export(&GetECDevInfo)},
+        {"ReadECDevAS", Export(&ReadECDevAS)},
+        {"WriteECDevAS", Export(&WriteECDevAS)},
+        {"RegisterNotifyWindowForECDevAS", Export(&RegisterNotifyWindowForECDevAS)},
+        {"UnRegisterNotifyWindowForECDevAS", Export(&UnRegisterNotifyWindowForECDevAS)},
+        {"GetCurrentSwitchStatus", Export(&GetCurrentSwitchStatus)},
+        {"GetAntennaGainControlInfo", Export(&GetAntennaGainControlInfo)},
+        {"SetAntennaGainControl", Export(&SetAntennaGainControl)},
+        {"GetAntennaGainControl", Export(&GetAntennaGainControl)},
+    };
+}
+
+std::u16string InstallAccessLibrary(Machine& machine, std::u16string_view folder,
+                                    std::u16string_view dllName) {
+    std::u16string path = JoinPath(folder, dllName);
+    machine.modules.Register(path, AccessLibraryExports());
+    machine.registry.SetString(win::HKEY_LOCAL_MACHINE, kAccessLibraryKey, u"InstPath", folder);
+    machine.registry.SetString(win::HKEY_LOCAL_MACHINE, kAccessLibraryKey, u"DllName", dllName);
+    return path;
+}
+
+} // namespace sim
