@@ -12,10 +12,15 @@
 #include "platform/sim/display.h"
 #include "platform/sim/embedded_controller.h"
 #include "platform/sim/files.h"
+#include "platform/sim/input.h"
 #include "platform/sim/kernel_objects.h"
 #include "platform/sim/locale.h"
+#include "platform/sim/menus.h"
 #include "platform/sim/modules.h"
 #include "platform/sim/registry.h"
+#include "platform/sim/resources.h"
+#include "platform/sim/session.h"
+#include "platform/sim/shell.h"
 #include "platform/sim/shock_sensor_driver.h"
 #include "platform/sim/version.h"
 #include "platform/sim/windows.h"
@@ -50,6 +55,11 @@ public:
     EmbeddedController embeddedController; // behind the access library (access_library.h)
     ShockSensorDriver shockSensorDriver{registry, clock};
     DeviceIo deviceIo{files, shockSensorDriver};
+    Input input{windows};
+    NotificationArea notificationArea{windows};
+    Menus menus{windows, input};
+    Resources resources;
+    Session session{windows};
     KernelObjects kernel{clock, windows, files};
     win::DWORD lastError = 0;
 
