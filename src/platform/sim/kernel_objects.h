@@ -131,7 +131,7 @@ private:
     std::vector<std::unique_ptr<Process>> processes_;
     std::vector<win::DWORD> started_;
     std::map<win::HANDLE, Entry> handles_;
-    std::uintptr_t nextHandle_ = 0x50010;
+    std::uintptr_t nextHandle_ = 0x60010;
     win::DWORD nextProcessId_ = 0x2000;
 };
 
