@@ -34,6 +34,14 @@ void Machine::ExitThisProcess() {
     modules.ExitThisProcess();
 }
 
+int Machine::RunProcess(std::u16string_view commandLine, const std::function<int()>& main) {
+    kernel.commandLine = std::u16string(commandLine);
+    int code = main();
+    ExitThisProcess();
+    exitCodes.push_back(code);
+    return code;
+}
+
 Machine& Machine::Current() {
     if (current == nullptr) {
         static Machine fallback;

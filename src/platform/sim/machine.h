@@ -25,6 +25,10 @@
 #include "platform/sim/version.h"
 #include "platform/sim/windows.h"
 
+#include <functional>
+#include <string_view>
+#include <vector>
+
 namespace sim {
 
 class Machine {
@@ -40,6 +44,11 @@ public:
     // without a message to any procedure, and its handles are closed. A later start on the same
     // machine finds what a new process would: the registry, the files and the other processes.
     void ExitThisProcess();
+    // Runs `main` as this process with that command line (what GetCommandLineW answers), then
+    // exits the process. The result is main's, the process's exit code.
+    int RunProcess(std::u16string_view commandLine, const std::function<int()>& main);
+    // The exit codes of the processes run so far, in order.
+    std::vector<int> exitCodes;
 
     // Each simulated part of Windows, grouped by concern. Later parts may refer to earlier ones.
     Clock clock;
