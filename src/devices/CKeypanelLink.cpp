@@ -170,3 +170,31 @@ TabletState CKeypanelLink::UpdateTabletState(int varexMode) {
     tabletState = values.report != offState ? TABLET_ON : TABLET_OFF;
     return tabletState;
 }
+
+PcProfile CKeypanelLink::ProfileFor(ProductType productType, DockState dockState,
+                                    TabletState tabletState) {
+    bool docked = dockState == DOCK_DOCKED;
+    bool tablet = tabletState == TABLET_ON;
+    switch (productType) {
+    case PRODUCT_SLATE:
+        if (!docked) {
+            return PROFILE_SLATE_UNDOCKED;
+        }
+        return tablet ? PROFILE_SLATE_DOCKED_PORTRAIT : PROFILE_SLATE_DOCKED_LANDSCAPE;
+    case PRODUCT_NOTE:
+        return docked ? PROFILE_NOTE_DOCKED : PROFILE_NOTE_UNDOCKED;
+    case PRODUCT_CONVERTIBLE:
+        if (docked) {
+            return tablet ? PROFILE_CONVERTIBLE_DOCKED_TABLET : PROFILE_CONVERTIBLE_DOCKED_NOTE;
+        }
+        return tablet ? PROFILE_CONVERTIBLE_UNDOCKED_TABLET : PROFILE_CONVERTIBLE_UNDOCKED_NOTE;
+    default:
+        return PROFILE_UNKNOWN;
+    }
+}
+
+PcProfile CKeypanelLink::GetPcProfile(int varexMode) {
+    UpdateTabletState(varexMode);
+    pcProfile = ProfileFor(productType, dockState, tabletState);
+    return pcProfile;
+}

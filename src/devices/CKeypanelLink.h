@@ -26,16 +26,22 @@ public:
     DockState UpdateDockState();
     // Refreshes the dock state first. varexMode 1 takes the switch's first state as "off".
     TabletState UpdateTabletState(int varexMode);
+    // Refreshes the dock and switch states, then gives and records the machine's profile.
+    PcProfile GetPcProfile(int varexMode);
+    // Docked and tablet mean DOCK_DOCKED and TABLET_ON; an unreadable state counts as neither.
+    static PcProfile ProfileFor(ProductType productType, DockState dockState,
+                                TabletState tabletState);
 
     int IsDetected() const { return detected; }
     ProductType GetProductType() const { return productType; }
     DockState GetDockState() const { return dockState; }
     TabletState GetTabletState() const { return tabletState; }
+    PcProfile GetLastPcProfile() const { return pcProfile; }
 
 private:
     int detected = 0;
     ProductType productType = PRODUCT_UNKNOWN;
     DockState dockState = DOCK_UNKNOWN;
     TabletState tabletState = TABLET_UNKNOWN;
-    PcProfile pcProfile = PROFILE_UNKNOWN; // the profile the rotation observer derived last
+    PcProfile pcProfile = PROFILE_UNKNOWN; // the profile of the last GetPcProfile
 };

@@ -270,4 +270,87 @@ TEST_F(KeypanelLinkTest, TypicalMachines) {
     }
 }
 
+// The profile table: only DOCK_DOCKED counts as docked and only TABLET_ON as tablet mode, so a
+// state that could not be read takes the undocked, note-position row.
+TEST(KeypanelProfiles, ProfileOfProductTypeAndStates) {
+    constexpr DockState kDocks[] = {DOCK_UNDOCKED, DOCK_DOCKED, DOCK_UNKNOWN};
+    constexpr TabletState kTablets[] = {TABLET_OFF, TABLET_ON, TABLET_UNKNOWN};
+    struct Grid {
+        ProductType productType;
+        PcProfile byDockThenTablet[3][3];
+    };
+    const Grid grids[] = {
+        {PRODUCT_SLATE,
+         {{PROFILE_SLATE_UNDOCKED, PROFILE_SLATE_UNDOCKED, PROFILE_SLATE_UNDOCKED},
+          {PROFILE_SLATE_DOCKED_LANDSCAPE, PROFILE_SLATE_DOCKED_PORTRAIT,
+           PROFILE_SLATE_DOCKED_LANDSCAPE},
+          {PROFILE_SLATE_UNDOCKED, PROFILE_SLATE_UNDOCKED, PROFILE_SLATE_UNDOCKED}}},
+        {PRODUCT_NOTE,
+         {{PROFILE_NOTE_UNDOCKED, PROFILE_NOTE_UNDOCKED, PROFILE_NOTE_UNDOCKED},
+          {PROFILE_NOTE_DOCKED, PROFILE_NOTE_DOCKED, PROFILE_NOTE_DOCKED},
+          {PROFILE_NOTE_UNDOCKED, PROFILE_NOTE_UNDOCKED, PROFILE_NOTE_UNDOCKED}}},
+        {PRODUCT_CONVERTIBLE,
+         {{PROFILE_CONVERTIBLE_UNDOCKED_NOTE, PROFILE_CONVERTIBLE_UNDOCKED_TABLET,
+           PROFILE_CONVERTIBLE_UNDOCKED_NOTE},
+          {PROFILE_CONVERTIBLE_DOCKED_NOTE, PROFILE_CONVERTIBLE_DOCKED_TABLET,
+           PROFILE_CONVERTIBLE_DOCKED_NOTE},
+          {PROFILE_CONVERTIBLE_UNDOCKED_NOTE, PROFILE_CONVERTIBLE_UNDOCKED_TABLET,
+           PROFILE_CONVERTIBLE_UNDOCKED_NOTE}}},
+        {PRODUCT_UNKNOWN,
+         {{PROFILE_UNKNOWN, PROFILE_UNKNOWN, PROFILE_UNKNOWN},
+          {PROFILE_UNKNOWN, PROFILE_UNKNOWN, PROFILE_UNKNOWN},
+          {PROFILE_UNKNOWN, PROFILE_UNKNOWN, PROFILE_UNKNOWN}}},
+    };
+    for (const Grid& grid : grids) {
+        for (int d = 0; d < 3; ++d) {
+            for (int t = 0; t < 3; ++t) {
+                EXPECT_EQ(CKeypanelLink::ProfileFor(grid.productType, kDocks[d], kTablets[t]),
+                          grid.byDockThenTablet[d][t])
+                    << "product " << grid.productType << ", dock " << kDocks[d] << ", tablet "
+                    << kTablets[t];
+            }
+        }
+    }
+    EXPECT_EQ(CKeypanelLink::ProfileFor(static_cast<ProductType>(7), DOCK_DOCKED, TABLET_ON),
+              PROFILE_UNKNOWN);
+}
+
+// The profile follows the switches from one call to the next and is recorded in the link.
+TEST_F(KeypanelLinkTest, ProfileReadsTheSwitchesAndIsRecorded) {
+    sim::Registry& registry = sim::Machine::Current().registry;
+    registry.LoadRegFile(Fixture("convertible-dock-rotate.reg"));
+    CKeypanelLink link;
+    EXPECT_EQ(link.GetLastPcProfile(), PROFILE_UNKNOWN);
+    const std::u16string rotate = std::u16string(kButtons) + u"\\3";
+    const std::u16string dock = std::u16string(kButtons) + u"\\4";
+    struct Step {
+        win::DWORD rotateReport;
+        win::DWORD dockReport;
+        int varexMode;
+        PcProfile profile;
+    };
+    const Step steps[] = {
+        {1, 1, 0, PROFILE_CONVERTIBLE_DOCKED_TABLET},
+        {0, 1, 0, PROFILE_CONVERTIBLE_DOCKED_NOTE},
+        {0, 0, 0, PROFILE_CONVERTIBLE_UNDOCKED_NOTE},
+        {1, 0, 0, PROFILE_CONVERTIBLE_UNDOCKED_TABLET},
+        {1, 0, 1, PROFILE_CONVERTIBLE_UNDOCKED_NOTE}, // VarexMode: the first state is "off"
+        {0, 0, 1, PROFILE_CONVERTIBLE_UNDOCKED_TABLET},
+    };
+    for (const Step& s : steps) {
+        registry.SetDword(HKEY_LOCAL_MACHINE, rotate, u"SwitchReportState", s.rotateReport);
+        registry.SetDword(HKEY_LOCAL_MACHINE, dock, u"SwitchReportState", s.dockReport);
+        EXPECT_EQ(link.GetPcProfile(s.varexMode), s.profile) << s.rotateReport << s.dockReport;
+        EXPECT_EQ(link.GetLastPcProfile(), s.profile);
+    }
+
+    sim::Machine slate;
+    slate.registry.LoadRegFile(Fixture("slate-system-manager.reg"));
+    CKeypanelLink slateLink;
+    EXPECT_EQ(slateLink.GetPcProfile(0), PROFILE_SLATE_UNDOCKED);
+    slate.registry.SetDword(HKEY_LOCAL_MACHINE, std::u16string(kButtons) + u"\\5",
+                            u"SwitchReportState", 0x11);
+    EXPECT_EQ(slateLink.GetPcProfile(0), PROFILE_SLATE_DOCKED_PORTRAIT);
+}
+
 } // namespace

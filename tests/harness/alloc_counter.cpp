@@ -3,13 +3,27 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(ORIENTIX_BACKEND_SIM)
+#include "platform/sim/system_call.h"
+#endif
+
 namespace {
+
+// The simulated Windows' own allocations are not the program's: on Windows they would not go
+// through operator new at all.
+bool InSimulatedSystemCall() {
+#if defined(ORIENTIX_BACKEND_SIM)
+    return sim::SystemCall::Active();
+#else
+    return false;
+#endif
+}
 
 thread_local int counting = 0;
 thread_local std::size_t allocations = 0;
 
 void* Allocate(std::size_t size) {
-    if (counting > 0) {
+    if (counting > 0 && !InSimulatedSystemCall()) {
         ++allocations;
     }
     if (size == 0) {

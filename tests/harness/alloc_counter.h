@@ -1,4 +1,5 @@
 // Counts heap allocations made by the current thread while a CountAllocations object lives.
+// On sim, the simulated Windows' own work inside its entry points is not counted.
 // Linked into the test programs that prove a path allocates nothing.
 #pragma once
 

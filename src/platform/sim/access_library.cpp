@@ -1,6 +1,7 @@
 #include "platform/sim/access_library.h"
 
 #include "platform/sim/machine.h"
+#include "platform/sim/system_call.h"
 
 namespace sim {
 
@@ -13,33 +14,43 @@ EmbeddedController& Ec() {
 }
 
 DWORD GetVersionInfo(DWORD* version) {
+    SystemCall call;
     return Ec().GetVersionInfo(version);
 }
 DWORD GetECDevInfo(DWORD* information) {
+    SystemCall call;
     return Ec().GetECDevInfo(information);
 }
 DWORD ReadECDevAS(DWORD reg, DWORD* value) {
+    SystemCall call;
     return Ec().ReadECDevAS(reg, value);
 }
 DWORD WriteECDevAS(DWORD reg, DWORD value) {
+    SystemCall call;
     return Ec().WriteECDevAS(reg, value);
 }
 DWORD RegisterNotifyWindowForECDevAS(win::HWND window, DWORD value) {
+    SystemCall call;
     return Ec().RegisterNotifyWindowForECDevAS(window, value);
 }
 DWORD UnRegisterNotifyWindowForECDevAS(win::HWND window) {
+    SystemCall call;
     return Ec().UnRegisterNotifyWindowForECDevAS(window);
 }
 DWORD GetCurrentSwitchStatus(DWORD* status) {
+    SystemCall call;
     return Ec().GetCurrentSwitchStatus(status);
 }
 DWORD GetAntennaGainControlInfo(DWORD* information) {
+    SystemCall call;
     return Ec().GetAntennaGainControlInfo(information);
 }
 DWORD SetAntennaGainControl(DWORD gain) {
+    SystemCall call;
     return Ec().SetAntennaGainControl(gain);
 }
 DWORD GetAntennaGainControl() {
+    SystemCall call;
     return Ec().GetAntennaGainControl();
 }
 

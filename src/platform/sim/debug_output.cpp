@@ -2,6 +2,7 @@
 
 #include "platform/debug.h"
 #include "platform/sim/machine.h"
+#include "platform/sim/system_call.h"
 
 namespace sim {
 
@@ -40,6 +41,7 @@ void DebugOutput::Clear() {
 namespace win {
 
 void OutputDebugStringW(LPCWSTR text) {
+    sim::SystemCall call; // the channel's buffer may grow
     sim::Machine::Current().debugOutput.Write(text);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/sim/files.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/shock_sensor_driver.h"
+#include "platform/sim/system_call.h"
 
 #include <cstddef>
 #include <cstring>
@@ -224,6 +225,7 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, SECUR
 
 BOOL DeviceIoControl(HANDLE device, DWORD ioControlCode, void* inBuffer, DWORD inBufferSize,
                      void* outBuffer, DWORD outBufferSize, DWORD* bytesReturned, OVERLAPPED*) {
+    sim::SystemCall call;
     return sim::Machine::Current().deviceIo.Control(device, ioControlCode, inBuffer, inBufferSize,
                                                     outBuffer, outBufferSize, bytesReturned)
                ? 1

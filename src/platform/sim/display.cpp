@@ -3,6 +3,7 @@
 #include "platform/sim/files.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/modules.h"
+#include "platform/sim/system_call.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -33,6 +34,7 @@ bool SameAdapter(const win::LUID& a, const win::LUID& b) {
 // The exports of the simulated User32.dll: the current machine's display answers.
 win::LONG ExportGetDisplayConfigBufferSizes(UINT32 flags, UINT32* numPathArrayElements,
                                             UINT32* numModeInfoArrayElements) {
+    SystemCall call;
     return Machine::Current().display.GetDisplayConfigBufferSizes(flags, numPathArrayElements,
                                                                   numModeInfoArrayElements);
 }
@@ -42,6 +44,7 @@ win::LONG ExportQueryDisplayConfig(UINT32 flags, UINT32* numPathArrayElements,
                                    UINT32* numModeInfoArrayElements,
                                    win::DISPLAYCONFIG_MODE_INFO* modeInfoArray,
                                    win::DISPLAYCONFIG_TOPOLOGY_ID* currentTopologyId) {
+    SystemCall call;
     return Machine::Current().display.QueryDisplayConfig(flags, numPathArrayElements, pathArray,
                                                          numModeInfoArrayElements, modeInfoArray,
                                                          currentTopologyId);
@@ -51,11 +54,13 @@ win::LONG ExportSetDisplayConfig(UINT32 numPathArrayElements,
                                  win::DISPLAYCONFIG_PATH_INFO* pathArray,
                                  UINT32 numModeInfoArrayElements,
                                  win::DISPLAYCONFIG_MODE_INFO* modeInfoArray, UINT32 flags) {
+    SystemCall call;
     return Machine::Current().display.SetDisplayConfig(
         numPathArrayElements, pathArray, numModeInfoArrayElements, modeInfoArray, flags);
 }
 
 win::LONG ExportDisplayConfigGetDeviceInfo(win::DISPLAYCONFIG_DEVICE_INFO_HEADER* requestPacket) {
+    SystemCall call;
     return Machine::Current().display.DisplayConfigGetDeviceInfo(requestPacket);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/sim/registry.h"
 
 #include "platform/sim/machine.h"
+#include "platform/sim/system_call.h"
 
 #include <cstring>
 
@@ -400,33 +401,40 @@ sim::Registry& Reg() {
 } // namespace
 
 LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM desired, HKEY* result) {
+    sim::SystemCall call;
     return Reg().OpenKey(key, subKey, desired, result);
 }
 
 LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM desired,
                      SECURITY_ATTRIBUTES*, HKEY* result, DWORD* disposition) {
+    sim::SystemCall call;
     return Reg().CreateKeyEx(key, subKey, desired, result, disposition);
 }
 
 LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, DWORD*, DWORD* type, BYTE* data,
                       DWORD* dataSize) {
+    sim::SystemCall call;
     return Reg().QueryValue(key, valueName, type, data, dataSize);
 }
 
 LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* data,
                     DWORD dataSize) {
+    sim::SystemCall call;
     return Reg().SetValueEx(key, valueName, type, data, dataSize);
 }
 
 LONG RegDeleteValueW(HKEY key, LPCWSTR valueName) {
+    sim::SystemCall call;
     return Reg().DeleteValueEx(key, valueName);
 }
 
 LONG RegDeleteTreeW(HKEY key, LPCWSTR subKey) {
+    sim::SystemCall call;
     return Reg().DeleteTree(key, subKey);
 }
 
 LONG RegCloseKey(HKEY key) {
+    sim::SystemCall call;
     return Reg().CloseKey(key);
 }
 

@@ -1,0 +1,126 @@
+#include "engine/GainControl.h"
+
+#include "devices/CAccelerometer.h"
+#include "devices/CDisplayMgr.h"
+#include "engine/GravityDirection.h"
+#include "engine/RotationEngine.h"
+#include "support/CDebugTrace.h"
+#include "support/CSettingMgr.h"
+
+#include <limits>
+
+namespace {
+
+constexpr win::DWORD kLevel = 1;
+constexpr win::DWORD kInCradle = 0x200;     // GetCurrentSwitchStatus
+constexpr win::DWORD kGainSupported = 0x01; // GetAntennaGainControlInfo
+
+bool GainControlPossible(const CShockSensor& sensor) {
+    if (sensor.ready == 0 || sensor.library.GetAntennaGainControlInfo == nullptr) {
+        return false;
+    }
+    win::DWORD information = 0;
+    if (sensor.library.GetAntennaGainControlInfo(&information) != 0) {
+        return false;
+    }
+    return (information & kGainSupported) != 0;
+}
+
+bool InCradle(const CShockSensor& sensor) {
+    if (sensor.ready == 0 || sensor.library.GetCurrentSwitchStatus == nullptr) {
+        return false;
+    }
+    win::DWORD status = 0;
+    return sensor.library.GetCurrentSwitchStatus(&status) == 0 && (status & kInCradle) != 0;
+}
+
+} // namespace
+
+std::int32_t GainRangeSquared(int range) {
+    std::int64_t square = static_cast<std::int64_t>(range) * range;
+    constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(square < kMax ? square : kMax);
+}
+
+int ShownTrayIconIndex(int gainIconIndex, int iconColorChange, int iconColourLocked) {
+    switch (iconColorChange) {
+    case 0: // the machine switched the colour change off
+        return 0;
+    case 1: // the machine switched it on, whatever setting.ini says
+        return gainIconIndex;
+    default:
+        return iconColourLocked == 1 ? 0 : gainIconIndex;
+    }
+}
+
+void LoadGainControlSettings(RotationEngine& engine) {
+    AppState& state = engine.state;
+    const CDebugTrace& trace = engine.trace;
+    if (!GainControlPossible(engine.accelerometer.shockSensor)) {
+        trace.Trace(u"KVD71A9 : Antenna Gain Control : Disable", kLevel);
+        state.gainControlEnabled = 0;
+        return;
+    }
+    state.gainControlEnabled = engine.settings.GetSystemSetting(u"EnableGainControl") == 1 ? 1 : 0;
+    int range = engine.settings.GetDefaultSetting(u"GainControlRange");
+    if (range <= 0) {
+        range = kFallbackGainRange;
+    }
+    trace.Trace(u"KVD71A9 : Antenna Gain Control : Enable", kLevel);
+    if (state.gainControlEnabled == 1) {
+        trace.Trace(u"Setting : Antenna Gain Control : Enable", kLevel);
+        trace.TraceValue(u"INI::Gain Control Range : RAW VALUE =", range, kLevel);
+        state.gainRangeSquared = GainRangeSquared(range);
+        trace.TraceValue(u"INI::Gain Control Range : FINAL VALUE =", state.gainRangeSquared,
+                         kLevel);
+    } else {
+        trace.Trace(u"Setting : Antenna Gain Control : Disable", kLevel);
+    }
+}
+
+void GainControl(RotationEngine& engine) {
+    AppState& state = engine.state;
+    const CDebugTrace& trace = engine.trace;
+    const CShockSensor& sensor = engine.accelerometer.shockSensor;
+
+    trace.Trace(u"### GainControl : Start", kLevel);
+    std::uint32_t gain = kGainHigh;
+    Direction display = -1;
+    if (InCradle(sensor)) {
+        trace.Trace(u"* Cradle Connected : Gain = High", kLevel);
+    } else if (engine.display.GetRotation(display) != 0 && display == 180) {
+        // The display's own rotation: the profile's mirroring plays no part here.
+        trace.Trace(u"* Secondary Landscape : Gain = Low", kLevel);
+        gain = kGainLow;
+    } else {
+        if (state.gravitySampled == 0) {
+            GetGravityDirection(state, trace, engine.accelerometer); // for the flat test only
+        }
+        if (state.gravitySampled == 0) {
+            trace.Trace(u"* Get Gravity : Failed", kLevel);
+            return;
+        }
+        if (state.pcHorizontal == 1) {
+            trace.Trace(u"* Position of PC is horizontal : Gain = Low", kLevel);
+            gain = kGainLow;
+        } else {
+            trace.Trace(u"* Position of PC is NOT horizontal : Gain = High", kLevel);
+        }
+    }
+
+    // The gain is kept nowhere but in the library: it is passed at every decision, changed or not.
+    if (sensor.ready != 0 && sensor.library.SetAntennaGainControl != nullptr) {
+        sensor.library.SetAntennaGainControl(gain);
+    }
+
+    int oldIndex = state.trayIconIndex;
+    state.trayIconIndex = gain == kGainHigh ? 1 : 0;
+    if (state.trayIconIndex != oldIndex) {
+        state.trayIconIndex = ShownTrayIconIndex(
+            state.trayIconIndex, engine.settings.GetIconColorChange(), state.iconColourLocked);
+        if (state.trayIconIndex != oldIndex && state.showTrayIcon != 0) {
+            engine.tray.ChangeTrayIcon(state.trayIconIndex);
+        }
+    }
+    trace.Trace(u"### GainControl : End", kLevel);
+}

@@ -1,0 +1,14 @@
+#include "engine/RotationEngine.h"
+
+#include "engine/GainControl.h"
+#include "support/CDebugTrace.h"
+
+void ObservingTick(RotationEngine& engine) {
+    engine.trace.Trace(u"Enter : Rotation observing timer", 1);
+    engine.state.gravitySampled = 0; // a sample belongs to one period
+    OnRotationObserveTimer(engine);
+    if (engine.state.sessionActive != 0 && engine.state.gainControlEnabled != 0) {
+        GainControl(engine);
+    }
+    engine.trace.Trace(u"Leave : Rotation observing timer", 1);
+}

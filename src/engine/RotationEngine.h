@@ -1,0 +1,35 @@
+// The rotation engine's context: the process-wide objects it works on, handed in by reference so
+// that each test builds fresh ones, and the observer's state. The shell constructs one engine
+// over its process-wide objects and drives it from the main window's procedure:
+//
+//   WM_TIMER, identifier 0        ObservingTick(engine)
+//   resume and console events     ResetObservation(engine)
+//   start-up                      LoadGravitySettings(...), then LoadGainControlSettings(engine)
+//
+// The tray icon, a layer above, comes in as the TrayIconSwitch that the shell implements.
+#pragma once
+
+#include "engine/AppState.h"
+#include "engine/RotationObserver.h"
+#include "engine/TrayIconSwitch.h"
+
+class CAccelerometer;
+class CDebugTrace;
+class CDisplayMgr;
+class CKeypanelLink;
+class CSettingMgr;
+
+struct RotationEngine {
+    AppState& state;
+    const CDebugTrace& trace;
+    const CAccelerometer& accelerometer;
+    CKeypanelLink& keypanel;
+    CDisplayMgr& display;
+    const CSettingMgr& settings;
+    TrayIconSwitch& tray; // the shell's tray icon
+    ObservationState observation{};
+};
+
+// The main window's observing timer: the observer, then the gain control when the session is
+// active and the feature runs.
+void ObservingTick(RotationEngine& engine);
