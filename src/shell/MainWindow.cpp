@@ -21,7 +21,7 @@ constexpr win::WPARAM PBT_APMRESUMECRITICAL = 6;
 constexpr win::WPARAM PBT_APMRESUMESUSPEND = 7;
 constexpr win::WPARAM PBT_APMRESUMEAUTOMATIC = 18;
 
-constexpr win::UINT kAskStyle = 0x40001; // OK and Cancel, topmost
+constexpr win::UINT kAskStyle = 0x40001;  // OK and Cancel, topmost
 constexpr win::UINT kTellStyle = 0x40000; // OK, topmost
 
 std::int32_t Toggled(std::int32_t value) {

@@ -14,6 +14,7 @@
 #include "shell/resource.h"
 #include "support/CLocalPath.h"
 #include "support/CTextMgr.h"
+#include "support/GetModuleFilePath.h"
 
 #include <memory>
 #include <new>
@@ -91,7 +92,7 @@ bool RegisterMainWindowClass(win::HINSTANCE instance) {
     wc.hInstance = instance;
     wc.hIcon = win::LoadIconW(instance, win::MAKEINTRESOURCEW(IDI_ORIENTIX));
     wc.hCursor = win::LoadCursorW(nullptr, win::IDC_ARROW);
-    wc.hbrBackground = static_cast<win::HBRUSH>(static_cast<void*>(win::GetStockObject(win::NULL_BRUSH)));
+    wc.hbrBackground = reinterpret_cast<win::HBRUSH>(win::GetStockObject(win::NULL_BRUSH));
     wc.lpszMenuName = nullptr;
     wc.lpszClassName = kResidentName;
     wc.hIconSm = nullptr;
@@ -114,8 +115,7 @@ int RunMessageLoop() {
 int RunResidentCopy(Application& app, win::HINSTANCE instance) {
     app.instance = instance;
     if (app.accelerometer.Initialize() != CAccelerometer::kReady) {
-        return Refuse(app, u"Shock Sensor Initialize Error", kStatusSensorFailed,
-                      kSensorErrorText);
+        return Refuse(app, u"Shock Sensor Initialize Error", kStatusSensorFailed, kSensorErrorText);
     }
     ProductType productType = app.keypanel.GetProductType();
     if (productType != PRODUCT_SLATE && productType != PRODUCT_CONVERTIBLE) {
@@ -123,8 +123,7 @@ int RunResidentCopy(Application& app, win::HINSTANCE instance) {
                       kStatusProductTypeRefused, kProductTypeErrorText);
     }
     if (app.display.Initialize() == 0) {
-        return Refuse(app, u"OS Not Supported.", kStatusEnvironmentRefused,
-                      kEnvironmentErrorText);
+        return Refuse(app, u"OS Not Supported.", kStatusEnvironmentRefused, kEnvironmentErrorText);
     }
 
     ReadRunSettings(app);
@@ -147,9 +146,9 @@ int RunResidentCopy(Application& app, win::HINSTANCE instance) {
     BindMainWindow(&app);
     if (RegisterMainWindowClass(instance)) {
         app.trace.Trace(u"Launch Main Window", 1);
-        win::HWND window = win::CreateWindowExW(0, kResidentName, u"",
-                                                win::WS_POPUP | win::WS_DISABLED, 0, 0, 0, 0,
-                                                nullptr, nullptr, instance, nullptr);
+        win::HWND window =
+            win::CreateWindowExW(0, kResidentName, u"", win::WS_POPUP | win::WS_DISABLED, 0, 0, 0,
+                                 0, nullptr, nullptr, instance, nullptr);
         if (window != nullptr) {
             app.mainWindow = window;
             exitCode = RunMessageLoop();

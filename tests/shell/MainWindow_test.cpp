@@ -16,14 +16,6 @@ using Lines = std::vector<std::u16string>;
 
 constexpr const char16_t* kLauncherPath = u"C:\\Program Files\\Korvane\\Orientix\\DocLauncher.exe";
 
-int Count(const Lines& lines, std::u16string_view text) {
-    int n = 0;
-    for (const auto& line : lines) {
-        n += line == text ? 1 : 0;
-    }
-    return n;
-}
-
 class MainWindowTest : public AppTest {
 protected:
     // Pause, auto-pause and balloon-on-pause as the user left them last time.
@@ -59,15 +51,20 @@ protected:
 TEST_F(MainWindowTest, CommandMessagesSetOrToggleThePersistedChoices) {
     struct Case {
         int command;
-        int paused, autoPause;             // before
-        int pausedAfter, autoPauseAfter;   // after
+        int paused, autoPause;           // before
+        int pausedAfter, autoPauseAfter; // after
     };
     const Case cases[] = {
-        {CMD_PAUSE, 0, 0, 1, 0},          {CMD_PAUSE, 1, 0, 1, 0},
-        {CMD_RESUME, 1, 1, 0, 1},         {CMD_RESUME, 0, 0, 0, 0},
-        {CMD_PAUSE_TOGGLE, 0, 1, 1, 1},   {CMD_PAUSE_TOGGLE, 1, 0, 0, 0},
-        {CMD_AUTOPAUSE_ON, 1, 0, 1, 1},   {CMD_AUTOPAUSE_ON, 0, 1, 0, 1},
-        {CMD_AUTOPAUSE_OFF, 0, 1, 0, 0},  {CMD_AUTOPAUSE_TOGGLE, 0, 0, 0, 1},
+        {CMD_PAUSE, 0, 0, 1, 0},
+        {CMD_PAUSE, 1, 0, 1, 0},
+        {CMD_RESUME, 1, 1, 0, 1},
+        {CMD_RESUME, 0, 0, 0, 0},
+        {CMD_PAUSE_TOGGLE, 0, 1, 1, 1},
+        {CMD_PAUSE_TOGGLE, 1, 0, 0, 0},
+        {CMD_AUTOPAUSE_ON, 1, 0, 1, 1},
+        {CMD_AUTOPAUSE_ON, 0, 1, 0, 1},
+        {CMD_AUTOPAUSE_OFF, 0, 1, 0, 0},
+        {CMD_AUTOPAUSE_TOGGLE, 0, 0, 0, 1},
         {CMD_AUTOPAUSE_TOGGLE, 1, 1, 1, 0},
     };
     StoreChoices(0, 0, 0);
@@ -78,8 +75,8 @@ TEST_F(MainWindowTest, CommandMessagesSetOrToggleThePersistedChoices) {
                  app->state.autoPauseEnabled = c.autoPause;
                  PostCommand(c.command);
              }).Then([&] {
-                SCOPED_TRACE(testing::Message() << "command " << c.command << " from "
-                                                << c.paused << c.autoPause);
+                SCOPED_TRACE(testing::Message()
+                             << "command " << c.command << " from " << c.paused << c.autoPause);
                 EXPECT_EQ(app->state.paused, c.pausedAfter);
                 EXPECT_EQ(app->state.autoPauseEnabled, c.autoPauseAfter);
                 // Only the value the command is about is written.
@@ -103,7 +100,7 @@ TEST_F(MainWindowTest, ThePauseToggleSwitchShowsTheBalloonOnlyWhenOfferedAndChos
     const Case cases[] = {{"1", 1, true}, {"1", 0, false}, {"0", 1, false}, {"0", 0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.offered << c.chosen);
-        SetSetting("EnableBalloonPause", c.offered);
+        SetSystem("EnableBalloonPause", c.offered);
         StoreChoices(0, 0, c.chosen);
         std::size_t before = M().notificationArea.balloonsShown.size();
         Start(u"", [&](sim::IdleScript& s) {
@@ -182,7 +179,7 @@ TEST_F(MainWindowTest, ResumeEventsReactivateTheSensorAndResetTheObserver) {
         win::WPARAM event;
         bool resume;
     };
-    const Case cases[] = {{6, true},  {7, true},  {18, true},   {4, false},
+    const Case cases[] = {{6, true},   {7, true},  {18, true},     {4, false},
                           {10, false}, {0, false}, {0x8013, false}};
     Start(u"", [&](sim::IdleScript& s) {
         for (const Case& c : cases) {
@@ -246,17 +243,16 @@ TEST_F(MainWindowTest, AnEndingSessionDestroysTheWindowOnlyWhenItReallyEnds) {
             s.Then([&] {
                  capture->Clear();
                  PostToWindow(win::WM_ENDSESSION, 0, 0);
-             })
-                .Then([&] {
-                    EXPECT_EQ(Trace(), Lines{u"End Session"});
-                    EXPECT_NE(Window(), nullptr);
-                    PostToWindow(win::WM_ENDSESSION, 1, 0);
-                });
+             }).Then([&] {
+                EXPECT_EQ(Trace(), Lines{u"End Session"});
+                EXPECT_NE(Window(), nullptr);
+                PostToWindow(win::WM_ENDSESSION, 1, 0);
+            });
         },
         false);
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(Trace(), (Lines{u"End Session", u"End Session", u"Destroy Main Window",
-                              u"Normal End"}));
+    EXPECT_EQ(Trace(),
+              (Lines{u"End Session", u"End Session", u"Destroy Main Window", u"Normal End"}));
 }
 
 TEST_F(MainWindowTest, ARecreatedTaskbarGetsTheIconBack) {
@@ -290,6 +286,22 @@ TEST_F(MainWindowTest, TheTrayMenuShowsTheStateAndItsChoiceArrivesAsACommand) {
     });
 }
 
+TEST_F(MainWindowTest, TheObservingTicksTurnTheDisplayUnlessPaused) {
+    // Held upright, the screen's right edge down.
+    M().shockSensorDriver.steadySample = sim::ShockSensorDriver::MakeSample(0, -40, 100);
+    StoreChoices(1, 0, 0);
+    Start(u"", [&](sim::IdleScript& s) { s.Wait(5000); });
+    EXPECT_TRUE(M().display.ApplyLog().empty()) << "paused";
+
+    StoreChoices(0, 0, 0);
+    Start(u"", [&](sim::IdleScript& s) {
+        s.Wait(5000).Then([&] {
+            ASSERT_EQ(M().display.ApplyLog().size(), 1u);
+            EXPECT_NE(M().display.monitors[0].rotation, win::DISPLAYCONFIG_ROTATION_IDENTITY);
+        });
+    });
+}
+
 class CalibrationTest : public MainWindowTest {
 protected:
     std::vector<std::u16string> Boxes() {
@@ -299,7 +311,9 @@ protected:
         }
         return texts;
     }
-    static constexpr const char16_t* kAsk = u"Calibrate the shock sensor now?\r\n\r\nPlace the PC on a flat, level surface and do not move it until the calibration has finished";
+    static constexpr const char16_t* kAsk =
+        u"Calibrate the shock sensor now?\r\n\r\nPlace the PC on a flat, level surface and do not "
+        u"move it until the calibration has finished";
     static constexpr const char16_t* kFailed = u"The calibration of the shock sensor failed";
     static constexpr const char16_t* kDone = u"The shock sensor has been calibrated";
     int CalibrationCommands() {
@@ -323,22 +337,24 @@ TEST_F(CalibrationTest, ASecondRequestWhileTheBoxesAreOpenIsDropped) {
              });
              M().dialogs.Answer(win::IDOK);
              PostCommand(CMD_CALIBRATE);
-         }).Then([&] {
-            EXPECT_EQ(Boxes(), (std::vector<std::u16string>{kAsk, kDone}));
-            EXPECT_EQ(CalibrationCommands(), 1);
-            EXPECT_EQ(app->state.calibrating, 0);
-            const auto& box = M().dialogs.shown[0];
-            EXPECT_EQ(box.type, 0x40001u);
-            EXPECT_EQ(box.caption, u"Orientix Utility");
-            EXPECT_EQ(box.owner, nullptr);
-            EXPECT_EQ(M().dialogs.shown[1].type, 0x40000u);
-            // Once the boxes are closed, a request opens them again.
-            M().dialogs.Answer(win::IDCANCEL);
-            PostCommand(CMD_CALIBRATE);
-        }).Then([&] {
-            EXPECT_EQ(Boxes().size(), 3u);
-            EXPECT_EQ(CalibrationCommands(), 1) << "cancelled: nothing calibrated";
-        });
+         })
+            .Then([&] {
+                EXPECT_EQ(Boxes(), (std::vector<std::u16string>{kAsk, kDone}));
+                EXPECT_EQ(CalibrationCommands(), 1);
+                EXPECT_EQ(app->state.calibrating, 0);
+                const auto& box = M().dialogs.shown[0];
+                EXPECT_EQ(box.type, 0x40001u);
+                EXPECT_EQ(box.caption, u"Orientix Utility");
+                EXPECT_EQ(box.owner, nullptr);
+                EXPECT_EQ(M().dialogs.shown[1].type, 0x40000u);
+                // Once the boxes are closed, a request opens them again.
+                M().dialogs.Answer(win::IDCANCEL);
+                PostCommand(CMD_CALIBRATE);
+            })
+            .Then([&] {
+                EXPECT_EQ(Boxes().size(), 3u);
+                EXPECT_EQ(CalibrationCommands(), 1) << "cancelled: nothing calibrated";
+            });
     });
 }
 
@@ -352,18 +368,20 @@ TEST_F(CalibrationTest, AFailedCalibrationIsOfferedAgainUntilCancelledOrDone) {
              M().dialogs.Answer(win::IDOK);     // failed: again
              M().dialogs.Answer(win::IDCANCEL); // failed: give up
              PostToWindow(win::WM_COMMAND, IDM_CALIBRATION, 0);
-         }).Then([&] {
-            EXPECT_EQ(Boxes(), (std::vector<std::u16string>{kAsk, kFailed, kFailed, kFailed}));
-            EXPECT_EQ(CalibrationCommands(), 3);
-            EXPECT_EQ(app->state.calibrating, 0);
-            M().dialogs.shown.clear();
-            // It fails once, then the controller does it.
-            M().dialogs.Answer(win::IDOK);
-            M().dialogs.Answer(win::IDOK, [&] { ec.commandOutcome.errorBits = 0; });
-            PostToWindow(win::WM_COMMAND, IDM_CALIBRATION, 0);
-        }).Then([&] {
-            EXPECT_EQ(Boxes(), (std::vector<std::u16string>{kAsk, kFailed, kDone}));
-        });
+         })
+            .Then([&] {
+                EXPECT_EQ(Boxes(), (std::vector<std::u16string>{kAsk, kFailed, kFailed, kFailed}));
+                EXPECT_EQ(CalibrationCommands(), 3);
+                EXPECT_EQ(app->state.calibrating, 0);
+                M().dialogs.shown.clear();
+                // It fails once, then the controller does it.
+                M().dialogs.Answer(win::IDOK);
+                M().dialogs.Answer(win::IDOK, [&] { ec.commandOutcome.errorBits = 0; });
+                PostToWindow(win::WM_COMMAND, IDM_CALIBRATION, 0);
+            })
+            .Then([&] {
+                EXPECT_EQ(Boxes(), (std::vector<std::u16string>{kAsk, kFailed, kDone}));
+            });
     });
 }
 
@@ -388,9 +406,8 @@ class HelpTest : public MainWindowTest {};
 
 TEST_F(HelpTest, TheHelpItemStartsTheLauncherWithTheQuotedPathAndTheDocument) {
     M().files.AddVirtualFile(kLauncherPath);
-    Start(u"", [&](sim::IdleScript& s) {
-        s.Then([&] { PostToWindow(win::WM_COMMAND, IDM_HELP, 0); });
-    });
+    Start(u"",
+          [&](sim::IdleScript& s) { s.Then([&] { PostToWindow(win::WM_COMMAND, IDM_HELP, 0); }); });
     ASSERT_EQ(M().kernel.Started().size(), 1u);
     const sim::Process& p = *M().kernel.Started()[0];
     EXPECT_EQ(p.commandLine, u"\"" + std::u16string(kLauncherPath) + u"\" Readme.html");
@@ -412,8 +429,7 @@ TEST_F(HelpTest, LaunchingClosesItsHandlesAndAMissingLauncherStartsNothing) {
     EXPECT_EQ(M().kernel.OpenHandleCount(), 0u);
     EXPECT_EQ(LaunchHelp(kHelpLauncher, u""), 0);
     ASSERT_EQ(M().kernel.Started().size(), 2u);
-    EXPECT_EQ(M().kernel.Started()[1]->commandLine,
-              u"\"" + std::u16string(kLauncherPath) + u"\"");
+    EXPECT_EQ(M().kernel.Started()[1]->commandLine, u"\"" + std::u16string(kLauncherPath) + u"\"");
 }
 
 TEST_F(HelpTest, ACommandLineOf260CharactersOrMoreIsNotStarted) {
@@ -461,7 +477,7 @@ TEST_F(RestartTest, TheChoicesOfOneRunAreThoseOfTheNext) {
 
 TEST_F(RestartTest, AStoredValueOtherThanZeroOrOneFallsBackToSettingIniAndIsWrittenBack) {
     SetDword(win::HKEY_CURRENT_USER, shelltest::kUserKey, u"Pause", 7);
-    SetSetting("Pause", "1");
+    SetDefault("Pause", "1");
     Start(u"", [&](sim::IdleScript& s) {
         s.Then([&] {
             EXPECT_EQ(app->state.paused, 1);
@@ -490,8 +506,7 @@ TEST_F(OtherStartsTest, ASwitchStartSteersTheResidentCopyAndAPlainStartEnds) {
             EXPECT_EQ(app->state.paused, 1);
             auto [code, trace] = another(u"orientix.exe");
             EXPECT_EQ(code, 0);
-            EXPECT_EQ(Lines(trace.end() - 2, trace.end()),
-                      (Lines{u"Second Instance", u"Exit"}));
+            EXPECT_EQ(Lines(trace.end() - 2, trace.end()), (Lines{u"Second Instance", u"Exit"}));
             EXPECT_NE(Window(), nullptr);
         });
     });

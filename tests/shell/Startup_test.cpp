@@ -102,16 +102,14 @@ TEST_F(StartupTest, ARefusedStartStoresItsStatusShowsItsBoxAndReturnsMinusOne) {
     };
     const Case cases[] = {
         {"no shock-sensor driver",
-         [](AppTest& t) {
+         [](AppTest&) {
              win::RegDeleteTreeW(win::HKEY_LOCAL_MACHINE,
                                  u"SYSTEM\\CurrentControlSet\\Services\\KVGLDisk");
          },
          1, u"Shock Sensor Initialize Error", kSensorErrorText},
         {"no access library",
-         [](AppTest&) {
-             win::RegDeleteTreeW(win::HKEY_LOCAL_MACHINE, sim::kAccessLibraryKey);
-         },
-         1, u"Shock Sensor Initialize Error", kSensorErrorText},
+         [](AppTest&) { win::RegDeleteTreeW(win::HKEY_LOCAL_MACHINE, sim::kAccessLibraryKey); }, 1,
+         u"Shock Sensor Initialize Error", kSensorErrorText},
         {"a note-type machine", [](AppTest& t) { t.MakeProduct(3); }, 2,
          u"Keypanel Utility : Product type check error", kProductTypeErrorText},
         {"no platform data",
@@ -167,13 +165,13 @@ TEST_F(StartupTest, AStartThatEndsBeforeBecomingResidentLeavesTheStatusAlone) {
 }
 
 TEST_F(StartupTest, TheRunSettingsAreReadAndTracedInOrder) {
-    SetSetting("VarexMode", "1");
-    SetSetting("DirectioLimit_0", std::nullopt);
-    SetSetting("DirectioLimit_90", "1");
-    SetSetting("DirectioLimit_180", "2"); // only 1 forbids
-    SetSetting("DirectioLimit_270", "");
-    SetSetting("EnableBalloonPause", std::nullopt);
-    SetSetting("DisableTTIconColorChange", "1");
+    SetSystem("VarexMode", "1");
+    SetSystem("DirectioLimit_0", std::nullopt);
+    SetSystem("DirectioLimit_90", "1");
+    SetSystem("DirectioLimit_180", "2"); // only 1 forbids
+    SetSystem("DirectioLimit_270", "");
+    SetSystem("EnableBalloonPause", std::nullopt);
+    SetSystem("DisableTTIconColorChange", "1");
     Start(u"", [&](sim::IdleScript& s) {
         s.Then([&] {
             const AppState& st = app->state;
@@ -188,18 +186,19 @@ TEST_F(StartupTest, TheRunSettingsAreReadAndTracedInOrder) {
         });
     });
     Lines trace = Trace();
-    int first = IndexOf(trace, u"INI::VarexMode =1");
+    const Lines expected{
+        u"INI::VarexMode = 1 (0x00000001)",  u"INI::NG DIR 0 = 0 (0x00000000)",
+        u"INI::NG DIR 90 = 1 (0x00000001)",  u"INI::NG DIR 180 = 0 (0x00000000)",
+        u"INI::NG DIR 270 = 0 (0x00000000)", u"INI::BALLOON TIP : Pause = 0 (0x00000000)"};
+    int first = IndexOf(trace, expected[0]);
     ASSERT_GE(first, 0) << Joined(trace);
-    const Lines expected{u"INI::VarexMode =1",      u"INI::NG DIR 0 =0",
-                         u"INI::NG DIR 90 =1",      u"INI::NG DIR 180 =0",
-                         u"INI::NG DIR 270 =0",     u"INI::BALLOON TIP : Pause =0"};
     ASSERT_LE(first + expected.size(), trace.size());
     EXPECT_EQ(Lines(trace.begin() + first, trace.begin() + first + 6), expected);
     EXPECT_LT(first, IndexOf(trace, u"Launch Main Window"));
 }
 
 TEST_F(StartupTest, HiddenTrayIconRunsWithoutIconWhileTheSwitchesStillWork) {
-    SetSetting("HideTTIcon", "1");
+    SetSystem("HideTTIcon", "1");
     Start(u"", [&](sim::IdleScript& s) {
         s.Then([&] { PostCommand(CMD_PAUSE); }).Then([&] {
             EXPECT_EQ(app->state.paused, 1);
@@ -229,11 +228,11 @@ TEST_F(StartupTest, ObserveIntervalBelowOneFallsBackToHalfASecond) {
         std::optional<std::string> setting;
         int period;
     };
-    const Case cases[] = {{std::nullopt, 500}, {"", 500},   {"0", 500},    {"-1", 500},
+    const Case cases[] = {{std::nullopt, 500}, {"", 500},    {"0", 500},    {"-1", 500},
                           {"-250", 500},       {"250", 250}, {"1500", 1500}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setting.value_or("<missing>"));
-        SetSetting("ObserveInterval", c.setting);
+        SetDefault("ObserveInterval", c.setting);
         std::vector<std::uint64_t> ticks;
         Start(u"", [&](sim::IdleScript& s) {
             s.Then([&] { capture->Clear(); }).Wait(3000).Then([&] {

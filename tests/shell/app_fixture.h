@@ -34,7 +34,7 @@ inline constexpr const char16_t* kProgramPath =
 inline constexpr const char16_t* kUserKey = u"Software\\Korvane\\Orientix";
 
 class AppTest : public harness::PlatformTest {
-protected:
+public:
     void SetUp() override {
         PlatformTest::SetUp();
         Prepare();
@@ -75,22 +75,41 @@ protected:
         SetDword(win::HKEY_LOCAL_MACHINE, u"Software\\Korvane\\PXM", u"Type", type);
     }
 
-    // English\setting.ini with one key changed ("" empties it; nullopt removes the line).
-    void SetSetting(const std::string& key, std::optional<std::string> value) {
+    // English\setting.ini with one key of a section changed ("" empties it; nullopt removes
+    // it); a key that is not there is added at the top of its section.
+    void SetSetting(const std::string& section, const std::string& key,
+                    std::optional<std::string> value) {
         std::string out;
         std::istringstream lines(settingIni);
         std::string line;
+        std::string current;
+        bool done = false;
         while (std::getline(lines, line)) {
-            if (line.rfind(key + "=", 0) == 0) {
-                if (value) {
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
+            }
+            if (!line.empty() && line.front() == '[') {
+                current = line.substr(1, line.find(']') - 1);
+                out += line + "\r\n";
+                if (current == section && value && !done) {
                     out += key + "=" + *value + "\r\n";
+                    done = true;
                 }
                 continue;
             }
-            out += line + "\n";
+            if (current == section && line.rfind(key + "=", 0) == 0) {
+                continue; // the old line
+            }
+            out += line + "\r\n";
         }
         settingIni = out;
         WriteSettingIni();
+    }
+    void SetSystem(const std::string& key, std::optional<std::string> value) {
+        SetSetting("System", key, std::move(value));
+    }
+    void SetDefault(const std::string& key, std::optional<std::string> value) {
+        SetSetting("DefaultSetting", key, std::move(value));
     }
     void WriteSettingIni() { files->Write(u"English\\setting.ini", settingIni); }
 
@@ -111,8 +130,8 @@ protected:
         return M().RunProcess(line, [this] {
             Application application;
             app = &application;
-            int code = OrientixMain(application, win::GetModuleHandleW(nullptr),
-                                    win::GetCommandLineW());
+            int code =
+                OrientixMain(application, win::GetModuleHandleW(nullptr), win::GetCommandLineW());
             app = nullptr;
             return code;
         });
