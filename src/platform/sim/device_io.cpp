@@ -223,10 +223,6 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, SECUR
                                                    creationDisposition, flags);
 }
 
-BOOL CloseHandle(HANDLE handle) {
-    return sim::Machine::Current().deviceIo.Close(handle) ? 1 : 0;
-}
-
 BOOL DeviceIoControl(HANDLE device, DWORD ioControlCode, void* inBuffer, DWORD inBufferSize,
                      void* outBuffer, DWORD outBufferSize, DWORD* bytesReturned, OVERLAPPED*) {
     sim::SystemCall call;

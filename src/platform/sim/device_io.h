@@ -65,6 +65,8 @@ public:
     };
     std::vector<Request> requests;
     std::size_t OpenHandleCount() const { return handles_.size(); }
+    // This process exits: its device handles are gone.
+    void ExitThisProcess() { handles_.clear(); }
     int OpenCount(std::u16string_view name) const;
 
     // --- the seam's operations ---

@@ -13,6 +13,7 @@
 #include "platform/sim/embedded_controller.h"
 #include "platform/sim/files.h"
 #include "platform/sim/input.h"
+#include "platform/sim/kernel_objects.h"
 #include "platform/sim/locale.h"
 #include "platform/sim/menus.h"
 #include "platform/sim/modules.h"
@@ -24,6 +25,10 @@
 #include "platform/sim/version.h"
 #include "platform/sim/windows.h"
 
+#include <functional>
+#include <string_view>
+#include <vector>
+
 namespace sim {
 
 class Machine {
@@ -34,6 +39,16 @@ public:
     Machine& operator=(const Machine&) = delete;
 
     static Machine& Current();
+
+    // This process exits as on Windows: its windows, classes, timers and queued messages are gone
+    // without a message to any procedure, and its handles are closed. A later start on the same
+    // machine finds what a new process would: the registry, the files and the other processes.
+    void ExitThisProcess();
+    // Runs `main` as this process with that command line (what GetCommandLineW answers), then
+    // exits the process. The result is main's, the process's exit code.
+    int RunProcess(std::u16string_view commandLine, const std::function<int()>& main);
+    // The exit codes of the processes run so far, in order.
+    std::vector<int> exitCodes;
 
     // Each simulated part of Windows, grouped by concern. Later parts may refer to earlier ones.
     Clock clock;
@@ -54,6 +69,7 @@ public:
     Menus menus{windows, input};
     Resources resources;
     Session session{windows};
+    KernelObjects kernel{clock, windows, files};
     win::DWORD lastError = 0;
 
 private:

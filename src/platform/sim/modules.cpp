@@ -51,6 +51,13 @@ void Modules::Unregister(std::u16string_view path) {
     }
 }
 
+void Modules::ExitThisProcess() {
+    for (auto& lib : libraries_) {
+        lib->loads = 0;
+    }
+    currentFolderSearched = true;
+}
+
 int Modules::LoadCount(std::u16string_view path) const {
     const Library* lib = Find(files_.FullPath(path));
     return lib ? lib->loads : 0;

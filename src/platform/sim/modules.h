@@ -35,6 +35,9 @@ public:
 
     bool currentFolderSearched = true; // SetDllDirectoryW("") clears it, null sets it
 
+    // This process exits: nothing stays loaded, and the next one searches as Windows does.
+    void ExitThisProcess();
+
     // The seam's operations.
     win::HMODULE Load(const char16_t* fileName);
     win::FARPROC ProcAddress(win::HMODULE module, const char* name) const;

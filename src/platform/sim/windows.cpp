@@ -12,7 +12,6 @@ namespace {
 constexpr win::DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
 constexpr win::DWORD ERROR_CANNOT_FIND_WND_CLASS = 1407;
 constexpr win::DWORD ERROR_CLASS_ALREADY_EXISTS = 1410;
-constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
 } // namespace
 
 WindowManager::WindowManager(Clock& clock) : clock_(clock) {}
@@ -294,6 +293,20 @@ bool WindowManager::StopTimer(win::HWND window, win::UINT_PTR id) {
     auto before = timers_.size();
     std::erase_if(timers_, [&](const Timer& t) { return t.hwnd == window && t.id == id; });
     return timers_.size() != before;
+}
+
+void WindowManager::ExitThisProcess() {
+    for (auto& w : windows_) {
+        if (w->processId == kThisProcessId) {
+            w->alive = false;
+        }
+    }
+    classes_.clear();
+    queue_.clear();
+    timers_.clear();
+    quitPosted_ = false;
+    quitCode_ = 0;
+    stalled = false;
 }
 
 void WindowManager::DispatchPending() {

@@ -55,6 +55,8 @@ public:
     void RunFor(std::uint64_t milliseconds);
     // Dispatches the messages queued now (no timers, no time passes).
     void DispatchPending();
+    // The windows, classes, timers and queue of this process vanish, as at its exit.
+    void ExitThisProcess();
     bool QuitPosted() const { return quitPosted_; }
     int QuitCode() const { return quitCode_; }
     std::size_t QueueLength() const { return queue_.size(); }

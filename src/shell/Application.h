@@ -1,0 +1,53 @@
+// The process-wide objects of the program, in one place and in their order of construction:
+// the debug trace, the "TaskbarCreated" message, the settings manager, the accelerometer, the
+// platform-state link (which detects the product type while it is constructed) and the display
+// manager. They are destroyed in the reverse order once the entry point has returned.
+//
+// The real program makes one static instance, so that all of them exist before the entry point
+// runs; a test makes one per test on a fresh simulated machine. Everything else reaches them
+// through this record, by reference.
+#pragma once
+
+#include "devices/CAccelerometer.h"
+#include "devices/CDisplayMgr.h"
+#include "devices/CKeypanelLink.h"
+#include "engine/AppState.h"
+#include "engine/RotationEngine.h"
+#include "platform/types.h"
+#include "shell/CommandLine.h"
+#include "shell/ShellUi.h"
+#include "support/CDebugTrace.h"
+#include "support/CSettingMgr.h"
+
+// Takes the current folder out of the library search before anything could load a library by
+// a bare name; the first thing a process does.
+struct SafeLibrarySearch {
+    SafeLibrarySearch();
+};
+
+struct Application {
+    Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    SafeLibrarySearch librarySearch;
+    CDebugTrace trace;
+    // 0 when the registration failed; it then matches no message.
+    win::UINT taskbarCreatedMessage;
+    CSettingMgr settings;
+    CAccelerometer accelerometer;
+    CKeypanelLink keypanel;
+    CDisplayMgr display;
+
+    // What the shell and the engine keep for the run.
+    AppState state;
+    CommandMessages commandMessages;
+    ShellUi ui{state};
+    RotationEngine engine{state, trace, accelerometer, keypanel, display, settings, ui};
+    win::HINSTANCE instance = nullptr;
+    win::HWND mainWindow = nullptr;
+};
+
+// The trace's prefix and where its level is read.
+inline constexpr const win::WCHAR* kTracePrefix = u"KvOrientix";
+inline constexpr const win::WCHAR* kProductKeyPath = u"Software\\Korvane\\Orientix";

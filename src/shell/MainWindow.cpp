@@ -1,0 +1,282 @@
+#include "shell/MainWindow.h"
+
+#include "engine/RotationEngine.h"
+#include "engine/RotationObserver.h"
+#include "platform/process.h"
+#include "platform/session.h"
+#include "platform/strings.h"
+#include "platform/windows.h"
+#include "shell/Application.h"
+#include "shell/TrayIcon.h"
+#include "shell/TrayMenu.h"
+#include "support/CTextMgr.h"
+#include "support/GetModuleFilePath.h"
+#include "support/ShowTextMessage.h"
+
+namespace {
+
+Application* boundApplication = nullptr;
+
+constexpr win::WPARAM PBT_APMRESUMECRITICAL = 6;
+constexpr win::WPARAM PBT_APMRESUMESUSPEND = 7;
+constexpr win::WPARAM PBT_APMRESUMEAUTOMATIC = 18;
+
+constexpr win::UINT kAskStyle = 0x40001;  // OK and Cancel, topmost
+constexpr win::UINT kTellStyle = 0x40000; // OK, topmost
+
+std::int32_t Toggled(std::int32_t value) {
+    return value != 0 ? 0 : 1;
+}
+
+void SetPaused(Application& app, std::int32_t value) {
+    app.state.paused = value;
+    app.settings.SetPause(value);
+}
+
+void SetAutoPause(Application& app, std::int32_t value) {
+    app.state.autoPauseEnabled = value;
+    app.settings.SetAutoPause(value);
+}
+
+void SetBalloonOnPause(Application& app, std::int32_t value) {
+    app.state.balloonOnPause = value;
+    app.settings.SetBalloonPause(value);
+}
+
+win::LRESULT OnCreate(Application& app, win::HWND window) {
+    AppState& state = app.state;
+    const CSettingMgr& settings = app.settings;
+    // Written back at once: a value that fell back to setting.ini is stored from now on.
+    state.paused = settings.GetPause();
+    settings.SetPause(state.paused);
+    state.autoPauseEnabled = settings.GetAutoPause();
+    settings.SetAutoPause(state.autoPauseEnabled);
+    state.balloonOnPause = settings.GetBalloonPause();
+    settings.SetBalloonPause(state.balloonOnPause);
+
+    win::WTSRegisterSessionNotification(window, win::NOTIFY_FOR_THIS_SESSION);
+    state.observeIntervalMs =
+        ObserveIntervalFromSetting(settings.GetDefaultSetting(u"ObserveInterval"));
+    win::SetTimer(window, kObservingTimerId, static_cast<win::UINT>(state.observeIntervalMs),
+                  nullptr);
+    app.mainWindow = window;
+    AddTrayIcon(app.ui, window);
+    settings.SetInitStatus(0);
+    return 0;
+}
+
+win::LRESULT OnDestroy(Application& app, win::HWND window) {
+    app.trace.Trace(u"Destroy Main Window", 1);
+    win::KillTimer(window, kObservingTimerId);
+    win::WTSUnRegisterSessionNotification(window);
+    DeleteTrayIcon(app.ui);
+    win::PostQuitMessage(0);
+    return 0;
+}
+
+void OnCommandMessage(Application& app, win::HWND window, int command) {
+    AppState& state = app.state;
+    switch (command) {
+    case CMD_PAUSE:
+        SetPaused(app, 1);
+        break;
+    case CMD_RESUME:
+        SetPaused(app, 0);
+        break;
+    case CMD_PAUSE_TOGGLE:
+        SetPaused(app, Toggled(state.paused));
+        if (state.balloonPauseAvailable == 1 && state.balloonOnPause == 1) {
+            ShowPauseBalloon(app.ui, window);
+        }
+        break;
+    case CMD_AUTOPAUSE_ON:
+        SetAutoPause(app, 1);
+        break;
+    case CMD_AUTOPAUSE_OFF:
+        SetAutoPause(app, 0);
+        break;
+    case CMD_AUTOPAUSE_TOGGLE:
+        SetAutoPause(app, Toggled(state.autoPauseEnabled));
+        break;
+    case CMD_CALIBRATE:
+        win::PostMessageW(window, win::WM_COMMAND, IDM_CALIBRATION, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void OnMenuCommand(Application& app, win::HWND window, win::WPARAM command) {
+    switch (command) {
+    case IDM_PAUSE:
+        SetPaused(app, Toggled(app.state.paused)); // the menu's toggle shows no balloon
+        break;
+    case IDM_AUTOPAUSE:
+        SetAutoPause(app, Toggled(app.state.autoPauseEnabled));
+        break;
+    case IDM_CALIBRATION:
+        RunCalibration(app);
+        break;
+    case IDM_HELP:
+        LaunchHelp(kHelpLauncher, kHelpDocument);
+        break;
+    case IDM_EXIT:
+        win::PostMessageW(window, win::WM_DESTROY, 0, 0);
+        break;
+    case IDM_BALLOON_PAUSE:
+        SetBalloonOnPause(app, Toggled(app.state.balloonOnPause));
+        break;
+    default:
+        break;
+    }
+}
+
+void OnPowerBroadcast(Application& app, win::WPARAM event) {
+    if (event != PBT_APMRESUMECRITICAL && event != PBT_APMRESUMESUSPEND &&
+        event != PBT_APMRESUMEAUTOMATIC) {
+        return;
+    }
+    // The controller forgets the sensor's side across a sleep; the maker's utility, when it
+    // owns the sensor, takes care of that itself.
+    if (app.accelerometer.externalUtilityMode == 0) {
+        app.accelerometer.shockSensor.Reactivate();
+    }
+    ResetObservation(app.engine);
+}
+
+void OnSessionChange(Application& app, win::WPARAM event) {
+    if (event == win::WTS_CONSOLE_CONNECT) {
+        app.trace.Trace(u"Logon", 1);
+        app.state.sessionActive = 1;
+        ResetObservation(app.engine);
+    } else if (event == win::WTS_CONSOLE_DISCONNECT) {
+        app.trace.Trace(u"Logoff", 1);
+        app.state.sessionActive = 0;
+        ResetObservation(app.engine);
+    }
+}
+
+win::LRESULT HandleMessage(Application& app, win::HWND window, win::UINT message,
+                           win::WPARAM wParam, win::LPARAM lParam) {
+    if (app.taskbarCreatedMessage != 0 && message == app.taskbarCreatedMessage) {
+        app.trace.Trace(u"Taskbar re-created", 1);
+        AddTrayIcon(app.ui, window);
+        return win::DefWindowProcW(window, message, wParam, lParam);
+    }
+    if (int command = app.commandMessages.IndexOf(message); command >= 0) {
+        OnCommandMessage(app, window, command);
+        return 0;
+    }
+    if (win::UINT balloon = BalloonMessage(); balloon != 0 && message == balloon) {
+        win::LPARAM event = lParam & 0xFFFF;
+        if (event == win::NIN_BALLOONHIDE || event == win::NIN_BALLOONTIMEOUT ||
+            event == win::NIN_BALLOONUSERCLICK) {
+            RestoreTrayIcon(app.ui, window);
+        }
+        return 0;
+    }
+    switch (message) {
+    case win::WM_CREATE:
+        return OnCreate(app, window);
+    case win::WM_DESTROY:
+        return OnDestroy(app, window);
+    case win::WM_ENDSESSION:
+        app.trace.Trace(u"End Session", 1);
+        if (wParam != 0) {
+            win::DestroyWindow(window);
+        }
+        return 0;
+    case win::WM_COMMAND:
+        OnMenuCommand(app, window, wParam);
+        return 0;
+    case win::WM_TIMER:
+        if (wParam == kObservingTimerId) {
+            ObservingTick(app.engine);
+        }
+        return 0;
+    case win::WM_POWERBROADCAST:
+        OnPowerBroadcast(app, wParam);
+        return 0;
+    case win::WM_WTSSESSION_CHANGE:
+        OnSessionChange(app, wParam);
+        return 0;
+    case WM_TRAY_NOTIFY:
+        return OnTrayNotify(app.ui, window, lParam);
+    case WM_TRAY_MENU:
+        return ShowTrayMenu(app.ui, window);
+    default:
+        return win::DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+} // namespace
+
+void BindMainWindow(Application* app) {
+    boundApplication = app;
+}
+
+win::LRESULT MainWndProc(win::HWND window, win::UINT message, win::WPARAM wParam,
+                         win::LPARAM lParam) {
+    if (boundApplication == nullptr) {
+        return win::DefWindowProcW(window, message, wParam, lParam);
+    }
+    return HandleMessage(*boundApplication, window, message, wParam, lParam);
+}
+
+int ObserveIntervalFromSetting(int setting) {
+    // A negative period would reach SetTimer as a huge unsigned one, and the screen would
+    // never turn: every value below 1 means "not set".
+    return setting <= 0 ? kDefaultObserveIntervalMs : setting;
+}
+
+void RunCalibration(Application& app) {
+    AppState& state = app.state;
+    if (state.calibrating == 1 || app.ui.textMgr == nullptr) {
+        return;
+    }
+    state.calibrating = 1;
+    CTextMgr& texts = *app.ui.textMgr;
+    if (ShowTextMessage(texts, u"MSG_CALIBRATESTART", kAskStyle) != 0) {
+        for (;;) {
+            if (app.accelerometer.Calibrate() == 1) {
+                ShowTextMessage(texts, u"MSG_CALIBRATEEND", kTellStyle);
+                break;
+            }
+            if (ShowTextMessage(texts, u"MSG_CALIBRATEERROR", kAskStyle) == 0) {
+                break;
+            }
+        }
+    }
+    state.calibrating = 0;
+}
+
+int LaunchHelp(const win::WCHAR* launcherFileName, const win::WCHAR* documentName) {
+    win::WCHAR launcherPath[kHelpCommandLineSize] = {};
+    GetModuleFilePath(launcherFileName, launcherPath);
+    if (launcherPath[0] == 0) {
+        return -1; // no program folder, or the path did not fit
+    }
+    // The path is always quoted: unquoted, a blank in it would let Windows try to start
+    // "C:\Program" and the like first.
+    win::WCHAR commandLine[kHelpCommandLineSize] = {};
+    win::StringCchCopyW(commandLine, kHelpCommandLineSize, u"\"");
+    win::StringCchCatW(commandLine, kHelpCommandLineSize, launcherPath);
+    win::StringCchCatW(commandLine, kHelpCommandLineSize, u"\"");
+    if (documentName != nullptr && documentName[0] != 0) {
+        win::StringCchCatW(commandLine, kHelpCommandLineSize, u" ");
+        win::StringCchCatW(commandLine, kHelpCommandLineSize, documentName);
+    }
+    if (win::lstrlenW(commandLine) >= kHelpCommandLineSize - 1) {
+        return -1; // it may have been cut: never start a cut command line
+    }
+    win::STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    win::PROCESS_INFORMATION process{};
+    if (win::CreateProcessW(nullptr, commandLine, nullptr, nullptr, 0, win::NORMAL_PRIORITY_CLASS,
+                            nullptr, nullptr, &startup, &process) == 0) {
+        return -1;
+    }
+    win::CloseHandle(process.hProcess);
+    win::CloseHandle(process.hThread);
+    return 0;
+}
