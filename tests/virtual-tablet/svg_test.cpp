@@ -37,8 +37,8 @@ TEST(SvgDrawing, LanesStepsAndLabels) {
     EXPECT_NE(svg.find("menu pause &amp; more"), std::string::npos);
     EXPECT_NE(svg.find("A &quot;title&quot;"), std::string::npos);
     EXPECT_EQ(svg.find("<portrait>"), std::string::npos);
-    // The pause from 4 s to 6 s: one grey bar a fifth of the axis wide (1040 px for 10 s).
-    EXPECT_NE(svg.find("width=\"208.0\" height=\"16.0\" fill=\"#7f7f7f\""), std::string::npos)
+    // The pause from 4 s to 6 s: one grey bar a fifth of the axis wide (920 px for 10 s).
+    EXPECT_NE(svg.find("width=\"184.0\" height=\"16.0\" fill=\"#7f7f7f\""), std::string::npos)
         << svg;
     EXPECT_EQ(Count(svg, "<polyline"), 6) << "X, Y and Z, each broken by the failed read";
 }

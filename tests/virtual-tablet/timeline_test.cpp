@@ -41,6 +41,7 @@ TEST_F(TimelineTest, EachChangeShowsOnceAtItsTime) {
     CDisplayMgr display;
     ASSERT_EQ(display.Initialize(), 1);
     ASSERT_EQ(display.SetRotation(90), 1);
+    timeline.Poll();
     timeline.UserEvent("menu pause");
     machine.registry.SetDword(HKEY_CURRENT_USER, vt::kProductKey, u"Pause", 1);
     win::MessageBoxW(nullptr, u"Calibrate?\r\n\r\nNow.", u"Orientix Utility", win::MB_OKCANCEL);

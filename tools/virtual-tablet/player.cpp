@@ -281,6 +281,7 @@ private:
     }
 
     void Act(const Event& e) {
+        timeline_.Poll(); // what happened before this event stands before it
         std::string detail;
         switch (e.kind) {
         case K::Hold:

@@ -298,7 +298,11 @@ void SetUpMachine(sim::Machine& machine, const Scenario& scenario,
             }
         }
     }
-    machine.files.Mount(sim::FolderOf(machine.files.executablePath), program);
+    const std::u16string programFolder = sim::FolderOf(machine.files.executablePath);
+    machine.files.Mount(programFolder, program);
+    // What the installation delivers beside them: the help launcher and its document.
+    machine.files.AddVirtualFile(sim::JoinPath(programFolder, u"DocLauncher.exe"));
+    machine.files.AddVirtualFile(sim::JoinPath(programFolder, u"Readme.html"));
     if (spec.language) {
         machine.locale.systemDefaultLangID = *spec.language;
     }

@@ -11,8 +11,8 @@ namespace vt {
 namespace {
 
 constexpr double kWidth = 1200;
-constexpr double kLeft = 130; // lane names
-constexpr double kRight = 30;
+constexpr double kLeft = 130;  // lane names
+constexpr double kRight = 150; // room for the last labels, which lean to the right
 constexpr double kMarks = 150; // event labels above the lanes
 constexpr double kTop = 40;    // the title
 
@@ -229,20 +229,29 @@ public:
         Rect(0, 0, kWidth, height, "#ffffff");
         Text(kLeft, 24, title, "class=\"title\"");
 
-        // The user's events: a line across every lane, the label above.
-        double lastX = -100;
-        int row = 0;
+        // The user's events: a line across every lane, the label above; events too close to
+        // tell apart share one label.
+        struct Label {
+            double x;
+            std::string text;
+        };
+        std::vector<Label> labels;
         for (const Series::Mark& mark : series_.events) {
             double x = X(mark.t);
             out_ << "<line x1=\"" << Num(x) << "\" x2=\"" << Num(x) << "\" y1=\""
                  << Num(kTop + kMarks - 4) << "\" y2=\"" << Num(axisY)
                  << "\" stroke=\"#888888\" stroke-dasharray=\"3,3\"/>\n";
-            row = x - lastX < 12 ? row + 1 : 0;
-            lastX = x;
-            double ly = kTop + kMarks - 8 - 0 * row;
-            out_ << "<text x=\"" << Num(x + 3 + 10.0 * row) << "\" y=\"" << Num(ly)
-                 << "\" class=\"mark\" transform=\"rotate(-40 " << Num(x + 3 + 10.0 * row) << " "
-                 << Num(ly) << ")\">" << Escape(mark.label) << "</text>\n";
+            if (!labels.empty() && x - labels.back().x < 12) {
+                labels.back().text += ", " + mark.label;
+            } else {
+                labels.push_back({x, mark.label});
+            }
+        }
+        for (const Label& label : labels) {
+            double ly = kTop + kMarks - 8;
+            out_ << "<text x=\"" << Num(label.x + 3) << "\" y=\"" << Num(ly)
+                 << "\" class=\"mark\" transform=\"rotate(-40 " << Num(label.x + 3) << " "
+                 << Num(ly) << ")\">" << Escape(label.text) << "</text>\n";
         }
 
         LaneName(sensorY, sensorH, "sensor X, Y, Z");
@@ -280,9 +289,13 @@ public:
             }
         }
         Axis(axisY);
-        Text(kLeft, axisY + 40,
-             "Colours: 0 blue, 90 orange, 180 green, 270 red, no direction grey. "
-             "Black ticks in the sensor lane: failed reads.",
+        Text(kLeft, axisY + 36,
+             "Colours: 0 blue, 90 orange, 180 green, 270 red, no direction grey. Black ticks in "
+             "the sensor lane: failed reads.",
+             "class=\"small\"");
+        Text(kLeft, axisY + 50,
+             "On a convertible in tablet mode the display turns to the mirror of the gravity "
+             "direction (0 and 180, 90 and 270 swap).",
              "class=\"small\"");
         out_ << "</svg>\n";
         return out_.str();

@@ -156,7 +156,6 @@ void Timeline::Line(const std::string& kind, const std::string& text) {
 }
 
 void Timeline::UserEvent(const std::string& text) {
-    Poll();
     Line(">", text);
 }
 
@@ -202,7 +201,15 @@ void Timeline::Poll() {
     PollSensor();
     PollGain();
     PollTray();
+    PollProcesses();
     PollProgram();
+}
+
+void Timeline::PollProcesses() {
+    auto started = machine_.kernel.Started();
+    for (; processes_ < started.size(); ++processes_) {
+        Line("program", "starts " + Printable(started[processes_]->commandLine));
+    }
 }
 
 void Timeline::PollMenus() {
@@ -354,9 +361,19 @@ void Timeline::SensorRead(std::uint32_t sample) {
     series_.sensor.push_back(point);
     if (probe.gravity) {
         if (auto g = probe.gravity(point.reading)) {
-            PushStep(series_.gravity, *g);
+            Gravity(*g);
         }
     }
+}
+
+void Timeline::Gravity(int direction) {
+    if (direction != gravity_) {
+        Line("gravity", direction == kReadFailed ? std::string("not read: the sensor read failed")
+                        : direction < 0          ? std::string("no clear direction")
+                                                 : "points to " + std::to_string(direction));
+        gravity_ = direction;
+    }
+    PushStep(series_.gravity, direction < 0 ? -1 : direction);
 }
 
 void Timeline::PollSensor() {
@@ -365,7 +382,9 @@ void Timeline::PollSensor() {
     int failed = (reads - sampleReads_) - samplesSeen_;
     for (int i = 0; i < failed; ++i) {
         series_.sensor.push_back({machine_.clock.Now(), {}, false});
-        PushStep(series_.gravity, -1);
+        if (probe.gravity) {
+            Gravity(kReadFailed);
+        }
     }
     sampleReads_ = reads;
     samplesSeen_ = 0;

@@ -92,6 +92,9 @@ private:
     void PollGain();
     void PollSensor();
     void PollProgram();
+    void PollProcesses();
+    void Gravity(int direction);
+    static constexpr int kReadFailed = -2;
     void PushStep(std::vector<Step>& steps, int value);
 
     sim::Machine& machine_;
@@ -114,6 +117,8 @@ private:
     Icon icon_;
     std::size_t gains_ = 0;
     int gain_ = -1;
+    int gravity_ = -3;
+    std::size_t processes_ = 0;
     int sampleReads_ = 0;
     int samplesSeen_ = 0;
 };
