@@ -61,8 +61,8 @@ TEST_F(TimelineTest, EachChangeShowsOnceAtItsTime) {
         "    0.200    registry   InitStatus = 0",
         "    1.500    display    turned to 90 (portrait)",
         "    1.500  > menu pause",
-        "    1.500    dialog     \"Orientix Utility\": Calibrate? / Now. [OK, Cancel] -> OK",
         "    1.500    registry   Pause = 1",
+        "    1.500    dialog     \"Orientix Utility\": Calibrate? / Now. [OK, Cancel] -> OK",
         "    2.000    gain       antenna gain set high",
         "    2.000    display    refused the new configuration (error 31)",
     };

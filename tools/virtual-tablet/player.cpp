@@ -212,6 +212,9 @@ private:
             } else {
                 Act(scenario_.events[next_++]);
             }
+            if (!stopped_) {
+                timeline_.Poll(); // what the event did to the machine at once
+            }
             if (stopped_ || machine_.windows.QueueLength() != queued ||
                 machine_.windows.QuitPosted() != quit) {
                 return true;

@@ -195,8 +195,8 @@ void Timeline::PushStep(std::vector<Step>& steps, int value) {
 
 void Timeline::Poll() {
     PollMenus();
-    PollDialogs();
     PollRegistry();
+    PollDialogs();
     PollDisplay();
     PollSensor();
     PollGain();
