@@ -163,6 +163,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         } catch (const ScenarioError& e) {
             err << e.what() << "\norientix-sim: nothing was played\n";
             return 2;
+        } catch (const std::exception& e) {
+            // The machine could not be set up (the data folder unreadable, no temporary folder).
+            err << path.string() << ": " << e.what() << "\norientix-sim: nothing was played\n";
+            return 2;
         }
         if (mode == Mode::Update) {
             std::ofstream file(ExpectedPath(path), std::ios::binary | std::ios::trunc);
