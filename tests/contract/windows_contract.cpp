@@ -106,6 +106,15 @@ TEST_F(WindowsContract, TimerTicksUntilKilled) {
     win::DestroyWindow(hwnd);
 }
 
+// The session may end unless a window objects: a window that leaves the question to the default
+// procedure agrees.
+TEST_F(WindowsContract, DefaultProcedureLetsTheSessionEnd) {
+    win::HWND hwnd = MakeWindow(u"OrientixContractSession");
+    ASSERT_NE(hwnd, nullptr);
+    EXPECT_NE(win::SendMessageW(hwnd, win::WM_QUERYENDSESSION, 0, 0), 0);
+    win::DestroyWindow(hwnd);
+}
+
 TEST_F(WindowsContract, PostingToNoWindowFails) {
     win::HWND hwnd = MakeWindow(u"OrientixContractGone");
     ASSERT_NE(hwnd, nullptr);

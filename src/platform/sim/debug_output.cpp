@@ -15,10 +15,14 @@ void DebugOutput::Write(const char16_t* text) {
     if (text == nullptr) {
         return;
     }
+    std::size_t begin = text_.size();
     for (const char16_t* p = text; *p != 0; ++p) {
         text_.push_back(*p);
     }
     ends_.push_back(text_.size());
+    if (onWrite) {
+        onWrite(std::u16string_view(text_.data() + begin, text_.size() - begin));
+    }
 }
 
 std::vector<std::u16string> DebugOutput::Lines() const {

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sim {
@@ -17,6 +19,9 @@ public:
     std::vector<std::u16string> Lines() const;
     std::size_t Count() const { return ends_.size(); }
     void Clear();
+
+    // Called with each text as it is written (the virtual tablet's timeline listens here).
+    std::function<void(std::u16string_view)> onWrite;
 
 private:
     std::vector<char16_t> text_;

@@ -370,6 +370,8 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM, LPARAM) {
     switch (message) {
     case WM_NCCREATE:
         return 1;
+    case WM_QUERYENDSESSION: // a window that does not object lets the session end
+        return 1;
     case WM_CLOSE:
         DestroyWindow(window);
         return 0;

@@ -1,0 +1,110 @@
+// The player with the real program: what the timeline promises beyond single changes (events
+// that wait for the program, a menu that could not open, a program that ended early, the same
+// run with and without the trace).
+#include "cli.h"
+#include "player.h"
+#include "program.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+const std::filesystem::path kData = ORIENTIX_SOURCE_DIR "/data";
+
+vt::PlayResult PlayText(const std::string& text, bool trace = false) {
+    vt::Scenario scenario = vt::ParseScenario(text, "test.scenario");
+    vt::PlayOptions options;
+    options.dataFolder = kData;
+    options.trace = trace;
+    return vt::Play(scenario, options, vt::OrientixProgram());
+}
+
+bool Has(const vt::PlayResult& result, const std::string& line) {
+    return std::find(result.lines.begin(), result.lines.end(), line) != result.lines.end();
+}
+
+TEST(Player, AMenuThatCannotOpenLeavesNoChoiceForTheNextOne) {
+    // During the balloon the right click goes to the balloon: no menu, and its choice is gone.
+    vt::PlayResult r = PlayText("1s start /PT\n2s menu pause\n8s menu auto-pause\n");
+    EXPECT_TRUE(Has(r, "    2.000    menu       did not open"));
+    EXPECT_TRUE(Has(r, "    8.000    menu       chosen: Auto Pause"));
+    EXPECT_TRUE(Has(r, "    8.000    registry   AutoPause = 1"));
+    EXPECT_EQ(
+        std::count_if(r.lines.begin(), r.lines.end(),
+                      [](const std::string& l) { return l.find("registry   Pause =") != l.npos; }),
+        2)
+        << "the pause written at the start and toggled once, by /PT";
+}
+
+TEST(Player, EventsForTheProgramWaitForItAndStopWhenItEnds) {
+    vt::PlayResult r = PlayText("0s start /PP\n2s menu exit\n3s hold roll -60\n4s flat\n");
+    auto start = std::find(r.lines.begin(), r.lines.end(), "    0.000  > start orientix.exe");
+    auto command = std::find(r.lines.begin(), r.lines.end(), "    0.000  > start /PP");
+    ASSERT_NE(start, r.lines.end());
+    EXPECT_GT(command, start) << "the second start comes once the first one runs";
+    EXPECT_TRUE(Has(r, "    0.000    registry   Pause = 1"));
+    EXPECT_TRUE(Has(r, "    2.000    program    orientix.exe ended with exit code 0"));
+    EXPECT_EQ(r.lines.back(), "    2.000    program    not running: the remaining 2 events are "
+                              "not played");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.series.endMs, 2000u);
+}
+
+TEST(Player, TheTraceOnlyAddsLinesAndEveryRunIsTheSame) {
+    const std::string text = "debug-level 1\n0s hold pitch 60\n2s hold roll -60\n4s menu pause\n"
+                             "5s sleep\n8s resume\n9s menu resume\n12s end\n";
+    vt::PlayResult plain = PlayText(text);
+    vt::PlayResult traced = PlayText(text, true);
+    std::vector<std::string> withoutTrace;
+    for (const std::string& line : traced.lines) {
+        if (line.find("  | ") == std::string::npos) {
+            withoutTrace.push_back(line);
+        }
+    }
+    EXPECT_EQ(withoutTrace, plain.lines);
+    EXPECT_GT(traced.lines.size(), plain.lines.size() + 100);
+    EXPECT_EQ(PlayText(text).lines, plain.lines) << "nothing of one run leaks into the next";
+    EXPECT_TRUE(Has(plain, "    3.000    display    turned to 90 (portrait)"));
+    EXPECT_TRUE(Has(plain, "   12.000    program    the scenario ends; orientix.exe is still "
+                           "running"));
+}
+
+TEST(Cli, RefusesWhatItCannotPlay) {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "vt-cli-test";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "bad.scenario") << "1s flat\n2s jump\n";
+    std::ofstream(dir / "good.scenario") << "1s flat\n";
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string err; // a part of what it says
+    };
+    const std::string bad = (dir / "bad.scenario").string();
+    const std::string good = (dir / "good.scenario").string();
+    const Case cases[] = {
+        {{bad}, 2, bad + ":2: unknown event 'jump'"},
+        {{"--frobnicate", good}, 2, "unknown option --frobnicate"},
+        {{"--data", (dir / "nothing").string(), good}, 2, "no installation data in"},
+        {{good, good}, 2, "usage:"},
+        {{"--check", good}, 1, "no expected timeline"},
+        {{"--check", "--svg", "x.svg", good}, 2, "usage:"},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(vt::RunCli(c.args, out, err, vt::OrientixProgram()), c.code) << c.args[0];
+        EXPECT_NE(err.str().find(c.err), std::string::npos) << err.str();
+    }
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(vt::RunCli({"--update", good}, out, err, vt::OrientixProgram()), 0);
+    EXPECT_EQ(vt::RunCli({"--check", good}, out, err, vt::OrientixProgram()), 0) << err.str();
+    EXPECT_NE(out.str().find("ok " + good), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace

@@ -1,0 +1,192 @@
+#include "cli.h"
+
+#include "svg.h"
+
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <sstream>
+
+#ifndef ORIENTIX_DATA_DIR
+#define ORIENTIX_DATA_DIR "data"
+#endif
+
+namespace vt {
+
+namespace {
+
+const char* const kUsage =
+    "usage: orientix-sim [--trace] [--svg FILE] [--data DIR] SCENARIO\n"
+    "       orientix-sim --check [--data DIR] SCENARIO...\n"
+    "       orientix-sim --update [--data DIR] SCENARIO...\n"
+    "\n"
+    "Plays the scenario on a virtual tablet and prints what the user sees and the machine does.\n"
+    "  --trace       the program's trace lines in between (DebugLevel 1 unless the scenario\n"
+    "                sets debug-level)\n"
+    "  --svg FILE    also draws the timeline into FILE\n"
+    "  --data DIR    the installation data (Language.ini, the language folders); default:\n"
+    "                the data/ folder of the source tree\n"
+    "  --check       compares each timeline with the scenario's .expected file\n"
+    "  --update      writes each scenario's .expected file from its timeline\n"
+    "The format of scenarios: docs/scenarios.md.\n";
+
+std::string Title(const Scenario& scenario) {
+    return scenario.machine.title.empty() ? scenario.path.stem().string() : scenario.machine.title;
+}
+
+std::optional<std::string> ReadText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The first difference, with the lines around it.
+void Report(std::ostream& err, const std::filesystem::path& scenario, const std::string& expected,
+            const std::string& actual) {
+    auto want = SplitLines(expected);
+    auto got = SplitLines(actual);
+    std::size_t i = 0;
+    while (i < want.size() && i < got.size() && want[i] == got[i]) {
+        ++i;
+    }
+    err << scenario.string() << ": the timeline differs from " << ExpectedPath(scenario).string()
+        << " at line " << i + 1 << ":\n";
+    for (std::size_t j = i >= 2 ? i - 2 : 0; j < i; ++j) {
+        err << "    " << want[j] << "\n";
+    }
+    err << "  expected:\n    " << (i < want.size() ? want[i] : "(the end)") << "\n";
+    err << "  played:\n    " << (i < got.size() ? got[i] : "(the end)") << "\n";
+    err << "(orientix-sim --update " << scenario.string()
+        << " accepts the played timeline as expected)\n";
+}
+
+} // namespace
+
+std::filesystem::path ExpectedPath(const std::filesystem::path& scenario) {
+    std::filesystem::path expected = scenario;
+    expected.replace_extension(".expected");
+    return expected;
+}
+
+std::string TimelineText(const Scenario& scenario, const PlayResult& result) {
+    std::string text = "# " + Title(scenario) + "\n";
+    for (const std::string& line : result.lines) {
+        text += line + "\n";
+    }
+    return text;
+}
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+           const Program& program) {
+    enum class Mode { Play, Check, Update } mode = Mode::Play;
+    PlayOptions options;
+    options.dataFolder = ORIENTIX_DATA_DIR;
+    std::optional<std::filesystem::path> svg;
+    std::vector<std::filesystem::path> scenarios;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 < args.size()) {
+                return args[++i];
+            }
+            err << "orientix-sim: " << a << " needs a value\n" << kUsage;
+            return std::nullopt;
+        };
+        if (a == "--trace") {
+            options.trace = true;
+        } else if (a == "--svg") {
+            auto v = value();
+            if (!v) {
+                return 2;
+            }
+            svg = *v;
+        } else if (a == "--data") {
+            auto v = value();
+            if (!v) {
+                return 2;
+            }
+            options.dataFolder = *v;
+        } else if (a == "--check") {
+            mode = Mode::Check;
+        } else if (a == "--update") {
+            mode = Mode::Update;
+        } else if (a == "--help" || a == "-h") {
+            out << kUsage;
+            return 0;
+        } else if (!a.empty() && a[0] == '-') {
+            err << "orientix-sim: unknown option " << a << "\n" << kUsage;
+            return 2;
+        } else {
+            scenarios.push_back(a);
+        }
+    }
+    if (scenarios.empty() || (mode == Mode::Play && scenarios.size() != 1) ||
+        (mode != Mode::Play && (svg || options.trace))) {
+        err << kUsage;
+        return 2;
+    }
+    if (!std::filesystem::is_directory(options.dataFolder)) {
+        err << "orientix-sim: no installation data in " << options.dataFolder.string()
+            << " (give the data/ folder with --data)\n";
+        return 2;
+    }
+
+    int status = 0;
+    for (const std::filesystem::path& path : scenarios) {
+        std::string text;
+        try {
+            Scenario scenario = LoadScenario(path);
+            PlayResult result = Play(scenario, options, program);
+            text = TimelineText(scenario, result);
+            if (mode == Mode::Play) {
+                out << text;
+                if (svg) {
+                    std::ofstream file(*svg, std::ios::binary | std::ios::trunc);
+                    file << DrawSvg(result.series, Title(scenario));
+                    if (!file) {
+                        err << "orientix-sim: cannot write " << svg->string() << "\n";
+                        return 2;
+                    }
+                }
+            }
+        } catch (const ScenarioError& e) {
+            err << e.what() << "\norientix-sim: nothing was played\n";
+            return 2;
+        } catch (const std::exception& e) {
+            // The machine could not be set up (the data folder unreadable, no temporary folder).
+            err << path.string() << ": " << e.what() << "\norientix-sim: nothing was played\n";
+            return 2;
+        }
+        if (mode == Mode::Update) {
+            std::ofstream file(ExpectedPath(path), std::ios::binary | std::ios::trunc);
+            file << text;
+            out << "wrote " << ExpectedPath(path).string() << "\n";
+        } else if (mode == Mode::Check) {
+            auto expected = ReadText(ExpectedPath(path));
+            if (!expected) {
+                err << path.string() << ": no expected timeline " << ExpectedPath(path).string()
+                    << " (orientix-sim --update writes it)\n";
+                status = 1;
+            } else if (*expected != text) {
+                Report(err, path, *expected, text);
+                status = 1;
+            } else {
+                out << "ok " << path.string() << "\n";
+            }
+        }
+    }
+    return status;
+}
+
+} // namespace vt

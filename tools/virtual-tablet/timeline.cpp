@@ -1,0 +1,417 @@
+#include "timeline.h"
+
+#include "platform/sim/machine.h"
+#include "platform/sim/text.h"
+#include "scenario.h"
+#include "setup.h"
+
+#include <cstdio>
+
+namespace vt {
+
+namespace {
+
+constexpr const char16_t* kUserValues[] = {u"Pause", u"AutoPause", u"BalloonPause", u"InitStatus"};
+
+std::string RegistryText(const sim::RegValue& value) {
+    if (value.type == win::REG_DWORD && value.data.size() == 4) {
+        std::uint32_t v = static_cast<std::uint32_t>(value.data[0]) |
+                          static_cast<std::uint32_t>(value.data[1]) << 8 |
+                          static_cast<std::uint32_t>(value.data[2]) << 16 |
+                          static_cast<std::uint32_t>(value.data[3]) << 24;
+        return std::to_string(static_cast<std::int32_t>(v));
+    }
+    return "(" + std::to_string(value.data.size()) + " bytes of type " +
+           std::to_string(value.type) + ")";
+}
+
+std::string ButtonsOf(win::UINT type) {
+    switch (type & 0xF) {
+    case win::MB_OK:
+        return "OK";
+    case win::MB_OKCANCEL:
+        return "OK, Cancel";
+    case win::MB_YESNO:
+        return "Yes, No";
+    default:
+        return "buttons " + std::to_string(type & 0xF);
+    }
+}
+
+std::string AnswerName(int answer) {
+    switch (answer) {
+    case win::IDOK:
+        return "OK";
+    case win::IDCANCEL:
+        return "Cancel";
+    case win::IDYES:
+        return "Yes";
+    case win::IDNO:
+        return "No";
+    default:
+        return std::to_string(answer);
+    }
+}
+
+int Degrees(win::DISPLAYCONFIG_ROTATION rotation) {
+    switch (rotation) {
+    case win::DISPLAYCONFIG_ROTATION_IDENTITY:
+        return 0;
+    case win::DISPLAYCONFIG_ROTATION_ROTATE90:
+        return 90;
+    case win::DISPLAYCONFIG_ROTATION_ROTATE180:
+        return 180;
+    case win::DISPLAYCONFIG_ROTATION_ROTATE270:
+        return 270;
+    default:
+        return -1;
+    }
+}
+
+std::string TopologyText(const sim::Display& display) {
+    std::vector<const sim::Monitor*> active;
+    for (const sim::Monitor& m : display.monitors) {
+        if (m.active) {
+            active.push_back(&m);
+        }
+    }
+    if (active.empty()) {
+        return "no display";
+    }
+    auto name = [](const sim::Monitor& m) {
+        return m.outputTechnology == win::DISPLAYCONFIG_OUTPUT_TECHNOLOGY_INTERNAL
+                   ? std::string("the built-in panel")
+                   : std::string("an external monitor");
+    };
+    if (active.size() == 1) {
+        return name(*active[0]) + " alone";
+    }
+    bool clone = false;
+    for (const sim::Monitor* m : active) {
+        clone = clone || m->cloneOf >= 0;
+    }
+    std::string text = name(*active[0]);
+    for (std::size_t i = 1; i < active.size(); ++i) {
+        text += " and " + name(*active[i]);
+    }
+    return text + (clone ? ", showing the same desktop" : ", the desktop extended");
+}
+
+} // namespace
+
+std::string Printable(std::u16string_view text, bool menuText) {
+    std::u16string out;
+    bool breakPending = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char16_t c = text[i];
+        if (c == u'\r' || c == u'\n') {
+            breakPending = true;
+            continue;
+        }
+        if (breakPending) {
+            out += u" / ";
+            breakPending = false;
+        }
+        if (menuText && c == u'&') {
+            if (i + 1 < text.size() && text[i + 1] == u'&') {
+                out.push_back(u'&');
+                ++i;
+            }
+            continue;
+        }
+        out.push_back(c < 0x20 ? u' ' : c);
+    }
+    return sim::ToUtf8(out);
+}
+
+std::string Timeline::RotationName(int degrees) {
+    switch (degrees) {
+    case 0:
+        return "0 (landscape)";
+    case 90:
+        return "90 (portrait)";
+    case 180:
+        return "180 (landscape, flipped)";
+    case 270:
+        return "270 (portrait, flipped)";
+    default:
+        return "an unnamed rotation";
+    }
+}
+
+Timeline::Timeline(sim::Machine& machine) : machine_(machine) {}
+
+void Timeline::Line(const std::string& kind, const std::string& text) {
+    // The user's doing and the trace stand out by a mark of their own; the machine's answers
+    // name what changed in a column.
+    char head[64];
+    if (kind == ">" || kind == "|") {
+        std::snprintf(head, sizeof(head), "%9s  %s ", FormatTime(machine_.clock.Now()).c_str(),
+                      kind.c_str());
+    } else {
+        std::snprintf(head, sizeof(head), "%9s    %-10s ", FormatTime(machine_.clock.Now()).c_str(),
+                      kind.c_str());
+    }
+    lines_.push_back(head + text);
+}
+
+void Timeline::UserEvent(const std::string& text) {
+    Line(">", text);
+}
+
+void Timeline::Say(const std::string& kind, const std::string& text) {
+    Line(kind, text);
+}
+
+void Timeline::MarkEvent(const std::string& label) {
+    series_.events.push_back({machine_.clock.Now(), label});
+}
+
+void Timeline::Trace(std::u16string_view line) {
+    Poll();
+    if (showTrace) {
+        std::u16string_view body = line;
+        while (!body.empty() && (body.back() == u'\n' || body.back() == u'\r')) {
+            body.remove_suffix(1);
+        }
+        Line("|", sim::ToUtf8(body));
+    }
+}
+
+void Timeline::PushStep(std::vector<Step>& steps, int value) {
+    if (!steps.empty() && steps.back().value == value) {
+        return;
+    }
+    std::uint64_t now = machine_.clock.Now();
+    if (!steps.empty() && steps.back().t == now) {
+        steps.back().value = value; // several changes at one instant: the last one holds
+        if (steps.size() >= 2 && steps[steps.size() - 2].value == value) {
+            steps.pop_back();
+        }
+        return;
+    }
+    steps.push_back({now, value});
+}
+
+void Timeline::Poll() {
+    PollMenus();
+    PollRegistry();
+    PollDialogs();
+    PollDisplay();
+    PollSensor();
+    PollGain();
+    PollTray();
+    PollProcesses();
+    PollProgram();
+}
+
+void Timeline::PollProcesses() {
+    auto started = machine_.kernel.Started();
+    for (; processes_ < started.size(); ++processes_) {
+        Line("program", "starts " + Printable(started[processes_]->commandLine));
+    }
+}
+
+void Timeline::PollMenus() {
+    const sim::Menus& menus = machine_.menus;
+    for (; menusOpened_ < menus.tracked.size(); ++menusOpened_) {
+        std::string items;
+        for (const sim::MenuItem& item : menus.tracked[menusOpened_].items) {
+            if (!items.empty()) {
+                items += " | ";
+            }
+            if ((item.flags & win::MF_SEPARATOR) != 0) {
+                items += "-";
+                continue;
+            }
+            if ((item.flags & win::MF_CHECKED) != 0) {
+                items += "[x] ";
+            }
+            items += Printable(item.text, true);
+        }
+        Line("menu", "opens: " + items);
+    }
+    // The last one may still be open (a trace line written inside its modal loop).
+    std::size_t closed = menus.tracked.size() - (menus.open > 0 ? 1 : 0);
+    for (; menusClosed_ < closed; ++menusClosed_) {
+        const sim::TrackedMenu& menu = menus.tracked[menusClosed_];
+        std::string chosen;
+        for (const sim::MenuItem& item : menu.items) {
+            if (menu.chosen != 0 && item.id == menu.chosen &&
+                (item.flags & win::MF_SEPARATOR) == 0) {
+                chosen = Printable(item.text, true);
+            }
+        }
+        Line("menu",
+             menu.chosen == 0 ? std::string("closed, nothing chosen") : "chosen: " + chosen);
+    }
+}
+
+void Timeline::PollTray() {
+    // The program's icon: the one on a window of this process.
+    const sim::NotifyIcon* icon = nullptr;
+    for (const sim::NotifyIcon& candidate : machine_.notificationArea.icons) {
+        const sim::Window* w = machine_.windows.Get(candidate.hWnd);
+        if (w != nullptr && w->processId == sim::kThisProcessId) {
+            icon = &candidate;
+            break;
+        }
+    }
+    if (icon == nullptr) {
+        if (icon_.shown) {
+            Line("tray", "icon removed");
+            icon_.shown = false;
+            icon_.image.clear();
+            icon_.tip.clear();
+        }
+    } else {
+        std::string image = "no image";
+        if (const sim::Image* i = machine_.resources.Get(icon->hIcon)) {
+            image = i->id == 108   ? "blue image (108, low gain)"
+                    : i->id == 129 ? "green image (129, high gain)"
+                                   : "image " + std::to_string(i->id);
+        }
+        std::string tip = Printable(icon->tip);
+        if (!icon_.shown) {
+            Line("tray", "icon shown: " + image + ", tip \"" + tip + "\"");
+        } else {
+            if (image != icon_.image) {
+                Line("tray", "icon shows the " + image);
+            }
+            if (tip != icon_.tip) {
+                Line("tray", "tip \"" + tip + "\"");
+            }
+        }
+        icon_.shown = true;
+        icon_.image = image;
+        icon_.tip = tip;
+    }
+    const auto& balloons = machine_.notificationArea.balloonsShown;
+    for (; icon_.balloons < balloons.size(); ++icon_.balloons) {
+        const sim::Balloon& b = balloons[icon_.balloons];
+        Line("balloon", "\"" + Printable(b.title) + "\": " + Printable(b.text));
+    }
+}
+
+void Timeline::PollDialogs() {
+    const auto& shown = machine_.dialogs.shown;
+    for (; dialogs_ < shown.size(); ++dialogs_) {
+        const sim::MessageBoxRecord& box = shown[dialogs_];
+        Line("dialog", "\"" + Printable(box.caption) + "\": " + Printable(box.text) + " [" +
+                           ButtonsOf(box.type) + "] -> " + AnswerName(box.answer));
+    }
+}
+
+void Timeline::PollRegistry() {
+    for (const char16_t* name : kUserValues) {
+        auto value = machine_.registry.GetValue(win::HKEY_CURRENT_USER, kProductKey, name);
+        std::string text = value ? RegistryText(*value) : std::string();
+        auto& known = registry_[name];
+        if (text != known) {
+            Line("registry", sim::ToUtf8(name) + (value ? " = " + text : " removed"));
+            known = text;
+        }
+        if (std::u16string_view(name) == u"Pause" && !probe.paused) {
+            PushStep(series_.paused, text == "1" ? 1 : 0);
+        }
+    }
+}
+
+void Timeline::PollDisplay() {
+    const sim::Display& display = machine_.display;
+    std::string topology = TopologyText(display);
+    if (topology != topology_) {
+        if (!topology_.empty()) {
+            Line("display", "now " + topology);
+        }
+        topology_ = topology;
+    }
+    const auto& log = display.ApplyLog();
+    for (; applies_ < log.size(); ++applies_) {
+        if (log[applies_].result != win::ERROR_SUCCESS) {
+            Line("display", "refused the new configuration (error " +
+                                std::to_string(log[applies_].result) + ")");
+        }
+    }
+    int rotation = display.monitors.empty() ? -1 : Degrees(display.monitors[0].rotation);
+    if (rotation != rotation_) {
+        if (rotation_ != -2) {
+            Line("display", "turned to " + RotationName(rotation));
+        }
+        rotation_ = rotation;
+    }
+    PushStep(series_.display, rotation);
+}
+
+void Timeline::PollGain() {
+    const auto& gains = machine_.embeddedController.gainsSet;
+    for (; gains_ < gains.size(); ++gains_) {
+        int gain = gains[gains_] != 0 ? 1 : 0;
+        if (gain != gain_) {
+            Line("gain", gain == 1 ? "antenna gain set high" : "antenna gain set low");
+            gain_ = gain;
+        }
+    }
+    PushStep(series_.gain, gain_);
+}
+
+void Timeline::SensorRead(std::uint32_t sample) {
+    ++samplesSeen_;
+    SensorPoint point{machine_.clock.Now(), Decode(sample), true};
+    series_.sensor.push_back(point);
+    if (probe.gravity) {
+        if (auto g = probe.gravity(point.reading)) {
+            Gravity(*g);
+        }
+    }
+}
+
+void Timeline::Gravity(int direction) {
+    if (direction != gravity_) {
+        Line("gravity", direction == kReadFailed ? std::string("not read: the sensor read failed")
+                        : direction < 0          ? std::string("no clear direction")
+                                                 : "points to " + std::to_string(direction));
+        gravity_ = direction;
+    }
+    PushStep(series_.gravity, direction < 0 ? -1 : direction);
+}
+
+void Timeline::PollSensor() {
+    // Reads that reached the driver without giving a sample failed.
+    int reads = machine_.shockSensorDriver.sampleReads;
+    int failed = (reads - sampleReads_) - samplesSeen_;
+    for (int i = 0; i < failed; ++i) {
+        series_.sensor.push_back({machine_.clock.Now(), {}, false});
+        if (probe.gravity) {
+            Gravity(kReadFailed);
+        }
+    }
+    sampleReads_ = reads;
+    samplesSeen_ = 0;
+}
+
+void Timeline::PollProgram() {
+    if (probe.paused) {
+        if (auto paused = probe.paused()) {
+            PushStep(series_.paused, *paused ? 1 : 0);
+        }
+    }
+    if (probe.autoPaused) {
+        if (auto held = probe.autoPaused()) {
+            int value = *held ? 1 : 0;
+            if (series_.autoPaused.empty() ? value == 1
+                                           : series_.autoPaused.back().value != value) {
+                Line("auto-pause", value == 1 ? "holds the display (turned by hand)"
+                                              : "released: the display follows the tablet again");
+            }
+            PushStep(series_.autoPaused, value);
+        }
+    }
+}
+
+void Timeline::Finish() {
+    Poll();
+    series_.endMs = machine_.clock.Now();
+}
+
+} // namespace vt
