@@ -16,6 +16,7 @@ namespace {
 
 using shelltest::Messages;
 using Lines = std::vector<std::u16string>;
+using namespace std::string_literals;
 
 class SingleInstanceTest : public harness::PlatformTest {
 protected:
@@ -136,6 +137,29 @@ TEST_F(SingleInstanceTest, AnythingButAWholeSwitchMeetsTheMutexAndEndsAsSecondIn
     }
     EXPECT_TRUE(Resident(resident).received.empty());
     EXPECT_EQ(K().MutexOwner(kResidentName), residentProcess);
+}
+
+TEST_F(SingleInstanceTest, OddAndLongTailsAreNoSwitches) {
+    win::HWND resident = AddResidentCopy();
+    const std::u16string longTail = u"/PP" + std::u16string(20000, u'x');
+    for (std::u16string tail : {u"/PP\t"s, u"/PP\r\n"s, u"/P\u00DF"s, u"\"/e"s, longTail}) {
+        harness::DebugCapture capture;
+        InstanceDecision d = StartInstance(*trace, messages, tail.c_str());
+        Lines all = Messages(capture);
+        EXPECT_FALSE(d.resident);
+        EXPECT_EQ(d.exitCode, 0);
+        ASSERT_EQ(all.size(), 4u);
+        // A long tail is cut to the trace's line, not refused.
+        std::u16string traced = u"Command line option" + tail.substr(0, 3000);
+        while (traced.back() == u'\n' || traced.back() == u'\r') {
+            traced.pop_back(); // the line end of the trace is not kept
+        }
+        EXPECT_EQ(all[1].substr(0, traced.size()), traced);
+        EXPECT_LT(all[1].size(), 4096u);
+        EXPECT_EQ(all[2], u"Second Instance");
+        EXPECT_EQ(all[3], u"Exit");
+    }
+    EXPECT_TRUE(Resident(resident).received.empty());
 }
 
 TEST_F(SingleInstanceTest, TheEndSwitchWithoutAResidentCopyOnlyExits) {

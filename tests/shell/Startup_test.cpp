@@ -156,6 +156,31 @@ TEST_F(StartupTest, ARefusedStartStoresItsStatusShowsItsBoxAndReturnsMinusOne) {
     }
 }
 
+win::LRESULT Squatter(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+    return win::DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+TEST_F(StartupTest, WithoutItsWindowClassTheCopyEndsNormallyAndLeavesTheStatus) {
+    SetDword(win::HKEY_CURRENT_USER, shelltest::kUserKey, u"InitStatus", 2);
+    int code = M().RunProcess(u"orientix.exe", [&] {
+        // The class name is taken already in this process.
+        win::WNDCLASSEXW wc{};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = Squatter;
+        wc.lpszClassName = kResidentName;
+        win::RegisterClassExW(&wc);
+        Application application;
+        return OrientixMain(application, win::GetModuleHandleW(nullptr), win::GetCommandLineW());
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Stored(u"InitStatus"), 2u);
+    Lines trace = Trace();
+    EXPECT_FALSE(Contains(trace, u"Launch Main Window")) << Joined(trace);
+    EXPECT_EQ(trace.back(), u"Normal End");
+    EXPECT_TRUE(M().notificationArea.calls.empty());
+    EXPECT_TRUE(M().dialogs.shown.empty());
+}
+
 TEST_F(StartupTest, AStartThatEndsBeforeBecomingResidentLeavesTheStatusAlone) {
     SetDword(win::HKEY_CURRENT_USER, shelltest::kUserKey, u"InitStatus", 3);
     EXPECT_EQ(Start(u"/PP"), 0);
