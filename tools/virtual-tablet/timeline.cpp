@@ -1,5 +1,6 @@
 #include "timeline.h"
 
+#include "devices/CDisplayMgr.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/text.h"
 #include "scenario.h"
@@ -50,21 +51,6 @@ std::string AnswerName(int answer) {
         return "No";
     default:
         return std::to_string(answer);
-    }
-}
-
-int Degrees(win::DISPLAYCONFIG_ROTATION rotation) {
-    switch (rotation) {
-    case win::DISPLAYCONFIG_ROTATION_IDENTITY:
-        return 0;
-    case win::DISPLAYCONFIG_ROTATION_ROTATE90:
-        return 90;
-    case win::DISPLAYCONFIG_ROTATION_ROTATE180:
-        return 180;
-    case win::DISPLAYCONFIG_ROTATION_ROTATE270:
-        return 270;
-    default:
-        return -1;
     }
 }
 
@@ -333,7 +319,9 @@ void Timeline::PollDisplay() {
                                 std::to_string(log[applies_].result) + ")");
         }
     }
-    int rotation = display.monitors.empty() ? -1 : Degrees(display.monitors[0].rotation);
+    int rotation = display.monitors.empty()
+                       ? -1
+                       : CDisplayMgr::DirectionOfRotation(display.monitors[0].rotation);
     if (rotation != rotation_) {
         if (rotation_ != -2) {
             Line("display", "turned to " + RotationName(rotation));
