@@ -484,6 +484,28 @@ TEST_F(RotationObserverTest, AutoPauseKeptWhileSwitchedOffUntilAReset) {
 
 // --- failures of the display ---------------------------------------------------------------
 
+TEST_F(RotationObserverTest, UnreadableRotationResetsAndTheHoldStartsAfresh) {
+    Start();
+    HoldDirection(90);
+    Tick();
+    Tick(); // 90 held once
+    ASSERT_EQ(O().sameGravityCount, 1u);
+    M().display.queriesUntilFailure = 1; // the single-panel test still reads, the rotation not
+    Lines lines = Tick();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), T(u"* Get Display Dir Failed"));
+    EXPECT_FALSE(Traces(lines, T(u"* Information :")));
+    EXPECT_EQ(O().prevGravityDir, -1);
+    EXPECT_EQ(O().sameGravityCount, 0u);
+    EXPECT_EQ(O().prevDisplayDir, -1);
+    EXPECT_EQ(Rotations(), 0u);
+    M().display.queriesUntilFailure = -1;
+    EXPECT_EQ(Decision(Tick()), Lines{kBelowThreshold}) << "a new direction after the reset";
+    EXPECT_EQ(Decision(Tick()), Lines{kBelowThreshold});
+    Tick();
+    EXPECT_EQ(PanelDirection(), 90);
+}
+
 TEST_F(RotationObserverTest, RefusedRotationResetsAndWaitsTheFullHoldAgain) {
     Start();
     HoldDirection(180);

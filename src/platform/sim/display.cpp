@@ -286,6 +286,12 @@ win::LONG Display::QueryDisplayConfig(UINT32 flags, UINT32* numPathArrayElements
     if (queryResult != win::ERROR_SUCCESS) {
         return queryResult;
     }
+    if (queriesUntilFailure == 0) {
+        return 31; // ERROR_GEN_FAILURE
+    }
+    if (queriesUntilFailure > 0) {
+        --queriesUntilFailure;
+    }
     Answer answer = Build(flags == win::QDC_ALL_PATHS);
     if (answer.paths.size() > *numPathArrayElements ||
         answer.modes.size() > *numModeInfoArrayElements) {

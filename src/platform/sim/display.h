@@ -57,6 +57,9 @@ public:
     win::LONG bufferSizesResult = win::ERROR_SUCCESS;
     win::LONG queryResult = win::ERROR_SUCCESS;
     win::LONG applyResult = win::ERROR_SUCCESS; // the display refuses the new configuration
+    // The display driver goes away between two queries: after this many more queries answer,
+    // every later one fails with ERROR_GEN_FAILURE (-1: never).
+    int queriesUntilFailure = -1;
     // Inconsistent answers: counts added to what GetDisplayConfigBufferSizes reports (negative
     // under-reports, as when a monitor arrives between the two calls), counts answered by
     // QueryDisplayConfig whatever it wrote, and the source mode index of the first path.
