@@ -21,6 +21,7 @@ bool InSimulatedSystemCall() {
 
 thread_local int counting = 0;
 thread_local std::size_t allocations = 0;
+thread_local std::size_t refusedSize = 0; // 0: none refused
 
 void* Allocate(std::size_t size) {
     if (counting > 0 && !InSimulatedSystemCall()) {
@@ -47,10 +48,10 @@ void* operator new[](std::size_t size) {
     throw std::bad_alloc();
 }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return Allocate(size);
+    return size == refusedSize ? nullptr : Allocate(size);
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return Allocate(size);
+    return size == refusedSize ? nullptr : Allocate(size);
 }
 void operator delete(void* p) noexcept {
     std::free(p);
@@ -72,6 +73,14 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept {
 }
 
 namespace harness {
+
+RefuseNothrowAllocations::RefuseNothrowAllocations(std::size_t size) : previous_(refusedSize) {
+    refusedSize = size;
+}
+
+RefuseNothrowAllocations::~RefuseNothrowAllocations() {
+    refusedSize = previous_;
+}
 
 CountAllocations::CountAllocations() : start_(allocations) {
     ++counting;

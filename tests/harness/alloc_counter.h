@@ -1,4 +1,5 @@
-// Counts heap allocations made by the current thread while a CountAllocations object lives.
+// Counts heap allocations made by the current thread while a CountAllocations object lives, and
+// makes chosen ones fail.
 // On sim, the simulated Windows' own work inside its entry points is not counted.
 // Linked into the test programs that prove a path allocates nothing.
 #pragma once
@@ -18,6 +19,19 @@ public:
 
 private:
     std::size_t start_;
+};
+
+// While it lives, every non-throwing allocation of exactly this many bytes on the current
+// thread fails, as when memory runs out: for the paths that must survive a failed allocation.
+class RefuseNothrowAllocations {
+public:
+    explicit RefuseNothrowAllocations(std::size_t size);
+    ~RefuseNothrowAllocations();
+    RefuseNothrowAllocations(const RefuseNothrowAllocations&) = delete;
+    RefuseNothrowAllocations& operator=(const RefuseNothrowAllocations&) = delete;
+
+private:
+    std::size_t previous_;
 };
 
 } // namespace harness

@@ -1,10 +1,12 @@
 // The resident copy from process start to its loop and back out, on a simulated tablet: the
 // checks that refuse a start, the run settings, the images, texts, window class and window,
 // and the end.
+#include "alloc_counter.h"
 #include "app_fixture.h"
 
 #include "platform/sim/resources.h"
 #include "shell/resource.h"
+#include "support/CTextMgr.h"
 
 namespace {
 
@@ -154,6 +156,23 @@ TEST_F(StartupTest, ARefusedStartStoresItsStatusShowsItsBoxAndReturnsMinusOne) {
         EXPECT_FALSE(M().kernel.MutexExists(kResidentName)) << "released at the process's exit";
         Unprepare();
     }
+}
+
+TEST_F(StartupTest, WithoutMemoryForTheTextManagerTheStartIsRefusedWithoutABox) {
+    SetDword(win::HKEY_CURRENT_USER, shelltest::kUserKey, u"InitStatus", 0);
+    capture->Clear();
+    int code = 0;
+    {
+        harness::RefuseNothrowAllocations noTexts(sizeof(CTextMgr));
+        code = Start(u"");
+    }
+    EXPECT_EQ(code, kRefusedExitCode);
+    EXPECT_EQ(Stored(u"InitStatus"), 3u);
+    EXPECT_TRUE(M().dialogs.shown.empty());
+    Lines trace = Trace();
+    EXPECT_TRUE(Contains(trace, u"Insufficient memory : CTextMgr instance")) << Joined(trace);
+    EXPECT_FALSE(Contains(trace, u"Launch Main Window"));
+    EXPECT_FALSE(Contains(trace, u"Normal End"));
 }
 
 win::LRESULT Squatter(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
