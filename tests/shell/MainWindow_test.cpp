@@ -7,6 +7,8 @@
 #include "platform/sim/input.h"
 #include "platform/strings.h"
 
+#include <algorithm>
+
 namespace {
 
 using shelltest::AppTest;
@@ -391,10 +393,12 @@ TEST_F(CalibrationTest, TheTimerAndCommandsGoOnWhileABoxIsOpen) {
             M().dialogs.Answer(win::IDCANCEL, [&] {
                 capture->Clear();
                 PostCommand(CMD_PAUSE);
-                PostToWindow(win::WM_TIMER, 0, 0);
-                M().windows.DispatchPending();
+                M().windows.RunFor(1000); // the user takes a second to answer
                 EXPECT_EQ(app->state.paused, 1);
-                EXPECT_TRUE(Contains(Trace(), u"Enter : Rotation observing timer"));
+                Lines trace = Trace();
+                EXPECT_GE(std::count(trace.begin(), trace.end(),
+                                     std::u16string(u"Enter : Rotation observing timer")),
+                          2);
             });
             PostCommand(CMD_CALIBRATE);
         });
