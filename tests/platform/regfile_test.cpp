@@ -43,6 +43,8 @@ TEST(RegFile, LoadsEveryValueFormRegeditWrites) {
 "Expand"=hex(2):25,00,41,00,25,00,00,00
 "Multi"=hex(7):61,00,00,00,62,00,00,00,00,00
 "Quote"="say \"hi\""
+; a comment that ends in a backslash, as a folder does: C:\Korvane\
+"AfterComment"=dword:00000007
 )");
     auto path = reg.GetValue(HKEY_LOCAL_MACHINE, u"Software\\Korvane\\KVD71A9", u"instpath");
     ASSERT_TRUE(path);
@@ -59,6 +61,8 @@ TEST(RegFile, LoadsEveryValueFormRegeditWrites) {
     auto quote = reg.GetValue(HKEY_LOCAL_MACHINE, buttons, u"Quote");
     EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(quote->data.data())), u"say \"hi\"");
     EXPECT_TRUE(reg.GetValue(HKEY_LOCAL_MACHINE, u"Software\\Korvane\\KVD71A9", u""));
+    // Only a value's data continues on the next line, never a comment.
+    EXPECT_EQ(reg.GetDword(HKEY_LOCAL_MACHINE, buttons, u"AfterComment"), 7u);
 }
 
 TEST(RegFile, DeletesKeysAndValues) {
@@ -114,6 +118,14 @@ TEST(RegFile, SavesAsRegeditDoesAndLoadsBackTheSameValues) {
                  Bytes({1, 0}));
     reg.SetValue(HKEY_CURRENT_USER, u"Software\\Korvane\\Orientix", u"NoZero", win::REG_SZ,
                  Bytes({'a', 0}));
+    // Types of three hexadecimal digits and more are written with all of their digits.
+    reg.SetValue(HKEY_CURRENT_USER, u"Software\\Korvane\\Orientix", u"Type100",
+                 static_cast<win::DWORD>(0x100), Bytes({1}));
+    reg.SetValue(HKEY_CURRENT_USER, u"Software\\Korvane\\Orientix", u"TypeHigh",
+                 static_cast<win::DWORD>(0x80001234), Bytes({2, 3}));
+    reg.SetValue(HKEY_CURRENT_USER, u"Software\\Korvane\\Orientix", u"TypeNone", win::REG_NONE,
+                 Bytes({4}));
+    EXPECT_NE(reg.ToRegText().find(u"\"Type100\"=hex(100):01\r\n"), std::u16string::npos);
     auto file = TempFile("saved.reg");
     reg.SaveRegFile(file);
 
@@ -134,6 +146,9 @@ TEST(RegFile, SavesAsRegeditDoesAndLoadsBackTheSameValues) {
              std::tuple{HKEY_CURRENT_USER, u"Software\\Korvane\\Orientix", u"Blob"},
              std::tuple{HKEY_CURRENT_USER, u"Software\\Korvane\\Orientix", u"Short"},
              std::tuple{HKEY_CURRENT_USER, u"Software\\Korvane\\Orientix", u"NoZero"},
+             std::tuple{HKEY_CURRENT_USER, u"Software\\Korvane\\Orientix", u"Type100"},
+             std::tuple{HKEY_CURRENT_USER, u"Software\\Korvane\\Orientix", u"TypeHigh"},
+             std::tuple{HKEY_CURRENT_USER, u"Software\\Korvane\\Orientix", u"TypeNone"},
          }) {
         auto a = reg.GetValue(root, path, name);
         auto b = back.GetValue(root, path, name);

@@ -165,8 +165,11 @@ void Registry::LoadRegText(std::u16string_view text, std::string_view sourceName
         } else {
             lines.push_back({std::u16string(piece), number});
         }
-        continuing = !piece.empty() && piece.back() == u'\\' && !lines.back().text.empty() &&
-                     lines.back().text.front() != u'[';
+        // Only a value's data goes on over a line end: a key line or a comment that ends in a
+        // backslash (a folder, say) is whole.
+        const std::u16string& joined = lines.back().text;
+        continuing = !piece.empty() && piece.back() == u'\\' && !joined.empty() &&
+                     joined.front() != u'[' && joined.front() != u';';
         if (continuing) {
             lines.back().text.pop_back();
         }
@@ -269,8 +272,8 @@ void Registry::LoadRegText(std::u16string_view text, std::string_view sourceName
             value.data = parser.HexBytes(rest.substr(4));
         } else if (rest.substr(0, 4) == u"hex(") {
             std::size_t close = rest.find(u"):");
-            if (close == std::u16string_view::npos || close == 4) {
-                parser.Fail("expected hex(type):bytes");
+            if (close == std::u16string_view::npos || close == 4 || close > 12) {
+                parser.Fail("expected hex(type):bytes, the type in 1 to 8 hexadecimal digits");
             }
             DWORD type = 0;
             for (char16_t c : rest.substr(4, close - 4)) {
@@ -327,10 +330,14 @@ void Registry::WriteNode(std::u16string& out, const std::u16string& path, const 
                 } else {
                     static const char16_t digits[] = u"0123456789abcdef";
                     line += u"hex(";
-                    if (value.type >= 16) {
-                        line.push_back(digits[(value.type >> 4) & 15]);
+                    // Every digit of the type, without leading zeros, as regedit writes it.
+                    int shift = 28;
+                    while (shift > 0 && (value.type >> shift) == 0) {
+                        shift -= 4;
                     }
-                    line.push_back(digits[value.type & 15]);
+                    for (; shift >= 0; shift -= 4) {
+                        line.push_back(digits[(value.type >> shift) & 15]);
+                    }
                     line += u"):";
                 }
                 AppendHex(line, line.size(), value.data);
