@@ -46,6 +46,10 @@ struct Application {
     RotationEngine engine{state, trace, accelerometer, keypanel, display, settings, ui};
     win::HINSTANCE instance = nullptr;
     win::HWND mainWindow = nullptr;
+    // Set once the main window is destroyed or the session ends. From then on the quit message
+    // is on its way, and a modal loop answers at once (under Wine every box answers OK), so no
+    // calibration, box or menu may start any more.
+    bool ending = false;
 };
 
 // The trace's prefix and where its level is read.

@@ -66,6 +66,7 @@ win::LRESULT OnCreate(Application& app, win::HWND window) {
 }
 
 win::LRESULT OnDestroy(Application& app, win::HWND window) {
+    app.ending = true;
     app.trace.Trace(u"Destroy Main Window", 1);
     win::KillTimer(window, kObservingTimerId);
     win::WTSUnRegisterSessionNotification(window);
@@ -183,6 +184,7 @@ win::LRESULT HandleMessage(Application& app, win::HWND window, win::UINT message
     case win::WM_ENDSESSION:
         app.trace.Trace(u"End Session", 1);
         if (wParam != 0) {
+            app.ending = true;
             win::DestroyWindow(window);
         }
         return 0;
@@ -203,7 +205,8 @@ win::LRESULT HandleMessage(Application& app, win::HWND window, win::UINT message
     case WM_TRAY_NOTIFY:
         return OnTrayNotify(app.ui, window, lParam);
     case WM_TRAY_MENU:
-        return ShowTrayMenu(app.ui, window);
+        // A click just before the end: the menu would only close again at once.
+        return app.ending ? 0 : ShowTrayMenu(app.ui, window);
     default:
         return win::DefWindowProcW(window, message, wParam, lParam);
     }
@@ -231,18 +234,25 @@ int ObserveIntervalFromSetting(int setting) {
 
 void RunCalibration(Application& app) {
     AppState& state = app.state;
-    if (state.calibrating == 1 || app.ui.textMgr == nullptr) {
+    if (state.calibrating == 1 || app.ui.textMgr == nullptr || app.ending) {
         return;
     }
     state.calibrating = 1;
     CTextMgr& texts = *app.ui.textMgr;
-    if (ShowTextMessage(texts, u"MSG_CALIBRATESTART", kAskStyle) != 0) {
+    // An answer counts only while the program goes on: the end (the window destroyed inside
+    // the box's loop, or the session over) closes a box with OK, and every later one at once.
+    auto userAgrees = [&](const win::WCHAR* key) {
+        return !app.ending && ShowTextMessage(texts, key, kAskStyle) != 0 && !app.ending;
+    };
+    if (userAgrees(u"MSG_CALIBRATESTART")) {
         for (;;) {
             if (app.accelerometer.Calibrate() == 1) {
-                ShowTextMessage(texts, u"MSG_CALIBRATEEND", kTellStyle);
+                if (!app.ending) {
+                    ShowTextMessage(texts, u"MSG_CALIBRATEEND", kTellStyle);
+                }
                 break;
             }
-            if (ShowTextMessage(texts, u"MSG_CALIBRATEERROR", kAskStyle) == 0) {
+            if (!userAgrees(u"MSG_CALIBRATEERROR")) {
                 break;
             }
         }

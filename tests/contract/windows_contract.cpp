@@ -1,13 +1,20 @@
 // What the shell relies on of windows, messages and timers, on the sim and under Wine alike.
 #include "harness.h"
 
+#include "platform/dialogs.h"
 #include "platform/windows.h"
+
+#ifdef ORIENTIX_BACKEND_SIM
+#include "platform/sim/machine.h"
+#endif
 
 #include <vector>
 
 namespace {
 
 std::vector<win::UINT> seen;
+// A message that makes the window's procedure post the quit message, as WM_DESTROY does.
+constexpr win::UINT kQuitWhenSeen = win::WM_APP + 7;
 win::HWND created = nullptr;
 
 win::LRESULT CALLBACK_Record(win::HWND hwnd, win::UINT message, win::WPARAM wParam,
@@ -18,6 +25,9 @@ win::LRESULT CALLBACK_Record(win::HWND hwnd, win::UINT message, win::WPARAM wPar
     if (message == win::WM_CREATE || message == win::WM_DESTROY || message == win::WM_TIMER ||
         message >= win::WM_APP) {
         seen.push_back(message);
+    }
+    if (message == kQuitWhenSeen) {
+        win::PostQuitMessage(0);
     }
     return win::DefWindowProcW(hwnd, message, wParam, lParam);
 }
@@ -121,6 +131,35 @@ TEST_F(WindowsContract, PostingToNoWindowFails) {
     win::DestroyWindow(hwnd);
     EXPECT_FALSE(win::PostMessageW(hwnd, win::WM_APP, 0, 0));
     EXPECT_EQ(win::SendMessageW(hwnd, win::WM_APP, 0, 0), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Measured under Wine: the quit message ends a message box's modal loop with the answer OK and
+// is posted again for the loop outside, so every box shown later answers OK at once as well.
+// A program that repeats while the answer is OK must look for its end itself.
+TEST_F(WindowsContract, TheQuitMessageEndsMessageBoxesWithOkAndStaysPosted) {
+    win::HWND hwnd = MakeWindow(u"OrientixContractQuitWindow");
+    ASSERT_NE(hwnd, nullptr);
+    // Posted before the box opens, handled inside its loop.
+    ASSERT_TRUE(win::PostMessageW(hwnd, kQuitWhenSeen, 0, 0));
+#ifdef ORIENTIX_BACKEND_SIM
+    // The simulated user would cancel both: the quit message decides all the same.
+    sim::Machine::Current().dialogs.Answer(win::IDCANCEL);
+    sim::Machine::Current().dialogs.Answer(win::IDCANCEL);
+#endif
+    EXPECT_EQ(win::MessageBoxW(nullptr, u"Ended by the quit message", u"Orientix contract",
+                               win::MB_OKCANCEL),
+              win::IDOK);
+    EXPECT_EQ(win::MessageBoxW(nullptr, u"Shown after the quit message", u"Orientix contract",
+                               win::MB_OKCANCEL),
+              win::IDOK);
+    win::MSG msg{};
+    EXPECT_EQ(win::GetMessageW(&msg, nullptr, 0, 0), 0);
+    EXPECT_EQ(msg.message, win::WM_QUIT);
+    win::DestroyWindow(hwnd);
 }
 
 } // namespace

@@ -406,6 +406,98 @@ TEST_F(CalibrationTest, TheTimerAndCommandsGoOnWhileABoxIsOpen) {
     EXPECT_EQ(M().dialogs.shown.size(), 1u);
 }
 
+// The end switch or the end of the session while a box or the menu is open: the modal loop
+// ends with OK (as under Wine, so does every box after it), and yet nothing more is calibrated,
+// no box or menu opens, and the program ends well within the end switch's wait.
+TEST_F(CalibrationTest, NothingIsCalibratedOrShownOnceTheWindowGoes) {
+    enum class Open { start, retry, done, menu, clickAfterEnd };
+    enum class End { endSwitch, endSession };
+    struct Case {
+        const char* what;
+        Open open;
+        End end;
+    };
+    const Case cases[] = {
+        {"start box, end switch", Open::start, End::endSwitch},
+        {"retry box, end switch", Open::retry, End::endSwitch},
+        {"done box, end switch", Open::done, End::endSwitch},
+        {"menu, end switch", Open::menu, End::endSwitch},
+        {"click after the end switch", Open::clickAfterEnd, End::endSwitch},
+        {"start box, session ends", Open::start, End::endSession},
+        {"retry box, session ends", Open::retry, End::endSession},
+        {"done box, session ends", Open::done, End::endSession},
+        {"menu, session ends", Open::menu, End::endSession},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::Machine machine;
+        Prepare();
+        sim::EmbeddedController& ec = M().embeddedController;
+        std::size_t boxesAtEnd = 0;
+        std::size_t menusAtEnd = 0;
+        int calibrationsAtEnd = 0;
+        bool ended = false;
+        std::uint64_t endedAt = 0;
+        auto end = [&] {
+            ended = true;
+            boxesAtEnd = M().dialogs.shown.size();
+            menusAtEnd = M().menus.tracked.size();
+            calibrationsAtEnd = CalibrationCommands();
+            endedAt = M().clock.Now();
+            if (c.end == End::endSwitch) {
+                PostToWindow(win::WM_DESTROY, 0, 0); // as a start with "/e" posts it
+            } else {
+                win::SendMessageW(Window(), win::WM_ENDSESSION, 1, 0);
+            }
+        };
+        int code = Start(u"", [&](sim::IdleScript& s) {
+            s.Then([&] {
+                switch (c.open) {
+                case Open::start:
+                    M().dialogs.Answer(win::IDOK, end);
+                    PostCommand(CMD_CALIBRATE);
+                    break;
+                case Open::retry:
+                    // Fails for a good while, so that a retry loop that goes on shows itself.
+                    ec.nextOutcomes.assign(40, sim::EmbeddedController::Outcome{0, 0x8000});
+                    M().dialogs.Answer(win::IDOK);
+                    M().dialogs.Answer(win::IDCANCEL, end);
+                    PostCommand(CMD_CALIBRATE);
+                    break;
+                case Open::done:
+                    M().dialogs.Answer(win::IDOK);
+                    M().dialogs.Answer(win::IDOK, end);
+                    PostCommand(CMD_CALIBRATE);
+                    break;
+                case Open::menu:
+                    // The calibration item is clicked as the end comes.
+                    M().menus.Choose(IDM_CALIBRATION, [&] {
+                        end();
+                        if (Window() != nullptr) {
+                            PostToWindow(win::WM_COMMAND, IDM_CALIBRATION, 0);
+                        }
+                    });
+                    M().notificationArea.RightClick(Window());
+                    break;
+                case Open::clickAfterEnd:
+                    end();
+                    M().notificationArea.RightClick(Window());
+                    PostCommand(CMD_CALIBRATE);
+                    break;
+                }
+            });
+        });
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(ended) << "the end never came";
+        EXPECT_EQ(M().dialogs.shown.size(), boxesAtEnd) << "a box after the end";
+        EXPECT_EQ(M().menus.tracked.size(), menusAtEnd) << "a menu after the end";
+        EXPECT_EQ(CalibrationCommands(), calibrationsAtEnd) << "calibrated after the end";
+        EXPECT_LT(M().clock.Now() - endedAt, 12000u);
+        EXPECT_EQ(Trace().back(), u"Normal End");
+        Unprepare();
+    }
+}
+
 class HelpTest : public MainWindowTest {};
 
 TEST_F(HelpTest, TheHelpItemStartsTheLauncherWithTheQuotedPathAndTheDocument) {

@@ -11,6 +11,13 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     record.text = text == nullptr ? u"" : text;
     record.caption = caption == nullptr ? u"Error" : caption;
     record.type = type;
+    sim::WindowManager& windows = sim::Machine::Current().windows;
+    if (windows.QuitPosted()) {
+        record.answer = IDOK;
+        record.endedByQuit = true;
+        dialogs.shown.push_back(record);
+        return IDOK;
+    }
     sim::ScriptedAnswer answer{dialogs.unscriptedAnswer(type), {}};
     if (!dialogs.answers.empty()) {
         answer = std::move(dialogs.answers.front());
@@ -19,15 +26,19 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     record.answer = answer.answer;
     std::size_t index = dialogs.shown.size();
     dialogs.shown.push_back(record);
-    // The box's modal loop goes on dispatching the thread's messages until it is answered.
-    sim::WindowManager& windows = sim::Machine::Current().windows;
+    // The box's modal loop goes on dispatching the thread's messages until it is answered, or
+    // until the quit message ends it.
     ++dialogs.open;
     windows.DispatchPending();
-    if (answer.whileOpen) {
+    if (answer.whileOpen && !windows.QuitPosted()) {
         answer.whileOpen();
     }
     windows.DispatchPending();
     --dialogs.open;
+    if (windows.QuitPosted()) {
+        dialogs.shown[index].answer = IDOK;
+        dialogs.shown[index].endedByQuit = true;
+    }
     return dialogs.shown[index].answer;
 }
 

@@ -1,5 +1,9 @@
 // Message boxes of the simulated machine: each box shown is recorded, and its answer is taken
 // from a queue that the test or scenario fills.
+//
+// As measured under Wine, the quit message ends a box: a box open when it is posted, and every
+// box shown after it, answers IDOK at once, and the quit message stays posted for the loop
+// outside. Such a box takes no scripted answer.
 #pragma once
 
 #include "platform/dialogs.h"
@@ -17,6 +21,8 @@ struct MessageBoxRecord {
     std::u16string caption;
     win::UINT type = 0;
     int answer = 0;
+    // The quit message ended it: it was posted before the box opened or while it was open.
+    bool endedByQuit = false;
 };
 
 struct ScriptedAnswer {

@@ -65,6 +65,12 @@ win::BOOL Menus::Track(win::HMENU menu, win::UINT flags, int x, int y, win::HWND
     record.y = y;
     record.owner = owner;
     record.foreground = input_.foreground;
+    // The quit message ends a menu as it ends every modal loop: nothing is chosen, and the
+    // message stays posted for the loop outside.
+    if (windows_.QuitPosted()) {
+        tracked.push_back(std::move(record));
+        return (flags & win::TPM_RETURNCMD) != 0 ? 0 : 1;
+    }
     MenuChoice choice;
     if (!choices.empty()) {
         choice = std::move(choices.front());
@@ -82,11 +88,14 @@ win::BOOL Menus::Track(win::HMENU menu, win::UINT flags, int x, int y, win::HWND
 
     ++open;
     windows_.DispatchPending();
-    if (choice.whileOpen) {
+    if (choice.whileOpen && !windows_.QuitPosted()) {
         choice.whileOpen();
     }
     windows_.DispatchPending();
     --open;
+    if (windows_.QuitPosted()) {
+        tracked[index].chosen = 0;
+    }
 
     win::UINT_PTR chosen = tracked[index].chosen;
     if ((flags & win::TPM_RETURNCMD) != 0) {
