@@ -264,6 +264,7 @@ constexpr wchar_t kWineVersionKey[] = L"Software\\Wine\\AppDefaults\\orientix.ex
 void WipeKeys() {
     RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Korvane");
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Korvane");
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\OrientixTests"); // the stand-ins' settings
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, kDriverKey);
     RegDeleteTreeW(HKEY_CURRENT_USER, kWineVersionKey);
 }
@@ -299,7 +300,7 @@ protected:
         WipeKeys();
         for (const wchar_t* file :
              {L"orientix.exe", L"KVD71A9.dll", L"Language.ini", L"English\\setting.ini",
-              L"German\\setting.ini", L"DocLauncher.exe", L"DocLauncher.log"}) {
+              L"German\\setting.ini", L"DocLauncher.exe", L"DocLauncher.log", L"KVD71A9.log"}) {
             DeleteFileW((folder_ + file).c_str());
         }
         RemoveDirectoryW((folder_ + L"English").c_str());
@@ -354,6 +355,21 @@ protected:
             out += l + "\n";
         }
         return out;
+    }
+    // A message box of the process once it is shown with its caption (the box is created before
+    // its texts are set); null when none comes.
+    static HWND ShownBox(const Child& child) {
+        HWND box = nullptr;
+        WaitUntil([&] {
+            for (HWND candidate : child.Windows(L"#32770")) {
+                wchar_t caption[128] = {};
+                if (IsWindowVisible(candidate) && GetWindowTextW(candidate, caption, 128) > 0) {
+                    box = candidate;
+                }
+            }
+            return box != nullptr;
+        });
+        return box;
     }
     // The message box of a refused start: its text, once it is up; the box is then closed.
     static std::wstring CloseBox(const Child& child) {
@@ -538,6 +554,69 @@ TEST_F(OrientixE2e, SessionChangesAndUnknownMessagesLeaveTheCopyRunning) {
     PostMessageW(ResidentWindow(), WM_ENDSESSION, 1, 0);
     EXPECT_EQ(resident.ExitCode(), 0);
     EXPECT_EQ(Trace(resident).back(), "Normal End");
+}
+
+// The end switch or the end of the session while a calibration box is open. Under Wine the end
+// closes the box with OK and every later box answers OK at once, so a retry loop that trusted
+// the answer would calibrate for ever and the ending start would give up after its wait.
+TEST_F(OrientixE2e, NoCalibrationOrBoxOnceTheWindowGoesAndTheCopyEndsInTime) {
+    struct Case {
+        const char* what;
+        bool failing;    // the calibration fails: the retry box is open at the end
+        bool endSession; // else the end switch
+    };
+    const Case cases[] = {
+        {"retry box, end switch", true, false},
+        {"retry box, session ends", true, true},
+        {"start box, end switch", false, false},
+    };
+    const std::wstring standIn = L"Software\\OrientixTests\\KVD71A9";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        const std::wstring log = folder_ + L"KVD71A9.log";
+        SetText(HKEY_LOCAL_MACHINE, standIn.c_str(), L"LogFile", log);
+        auto calibrations = [&] {
+            std::string text = ReadFile(log);
+            std::size_t n = 0;
+            for (std::size_t at = text.find("WriteECDevAS 15 0x00000001"); at != std::string::npos;
+                 at = text.find("WriteECDevAS 15 0x00000001", at + 1)) {
+                ++n;
+            }
+            return n;
+        };
+        Child& resident = StartResident();
+        // Read by the stand-in at every call: the start-up's enabling command has succeeded.
+        SetDword(HKEY_LOCAL_MACHINE, standIn.c_str(), L"ErrorBits", c.failing ? 0x8000 : 0);
+        PostMessageW(ResidentWindow(), WM_COMMAND, 300, 0); // the menu's calibration item
+        HWND box = ShownBox(resident);
+        ASSERT_NE(box, nullptr) << "no start box";
+        if (c.failing) {
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+            ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
+            box = ShownBox(resident);
+            ASSERT_NE(box, nullptr) << "no retry box\n" << Joined(Trace(resident)) << ReadFile(log);
+            ASSERT_EQ(calibrations(), 1u);
+        }
+        const std::size_t before = calibrations();
+        if (c.endSession) {
+            PostMessageW(ResidentWindow(), WM_ENDSESSION, 1, 0);
+            EXPECT_EQ(resident.ExitCode(12000), 0);
+        } else {
+            Child& end = Start(L"/e");
+            EXPECT_EQ(end.ExitCode(), 0);
+            EXPECT_TRUE(resident.Wait(0)) << "still running after the end switch's wait";
+            EXPECT_EQ(resident.ExitCode(), 0);
+        }
+        EXPECT_EQ(calibrations(), before) << "calibrated after the end";
+        EXPECT_TRUE(resident.Windows(L"#32770").empty());
+        std::vector<std::string> r = Trace(resident);
+        auto destroyed = std::find(r.begin(), r.end(), "Destroy Main Window");
+        ASSERT_NE(destroyed, r.end()) << Joined(r);
+        EXPECT_EQ(std::next(destroyed), std::prev(r.end())) << Joined(r);
+        EXPECT_EQ(r.back(), "Normal End");
+    }
 }
 
 } // namespace
