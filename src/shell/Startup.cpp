@@ -67,6 +67,17 @@ win::HICON LoadTrayImage(win::HINSTANCE instance, win::WORD id) {
                                                    win::IMAGE_ICON, 16, 16, win::LR_DEFAULTCOLOR));
 }
 
+// The tray images are the program's own copies (loaded unshared): the copy gives them back
+// when it ends.
+void DestroyTrayImages(ShellUi& ui) {
+    for (win::HICON& image : ui.trayIcons) {
+        if (image != nullptr) {
+            win::DestroyIcon(image);
+            image = nullptr;
+        }
+    }
+}
+
 void CopyText(CTextMgr& texts, const win::WCHAR* key, win::WCHAR* buffer) {
     win::lstrcpynW(buffer, texts.GetText(key), kUiTextSize);
 }
@@ -137,6 +148,7 @@ int RunResidentCopy(Application& app, win::HINSTANCE instance) {
     if (texts == nullptr) {
         app.trace.Trace(u"Insufficient memory : CTextMgr instance", 1);
         app.settings.SetInitStatus(kStatusEnvironmentRefused);
+        DestroyTrayImages(app.ui);
         return kRefusedExitCode;
     }
     app.ui.textMgr = texts.get();
@@ -157,6 +169,7 @@ int RunResidentCopy(Application& app, win::HINSTANCE instance) {
     BindMainWindow(nullptr);
     app.ui.textMgr = nullptr;
     texts.reset();
+    DestroyTrayImages(app.ui);
     app.trace.Trace(u"Normal End", 1);
     return exitCode;
 }

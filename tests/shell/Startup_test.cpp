@@ -175,6 +175,17 @@ TEST_F(StartupTest, WithoutMemoryForTheTextManagerTheStartIsRefusedWithoutABox) 
     EXPECT_FALSE(Contains(trace, u"Normal End"));
 }
 
+TEST_F(StartupTest, TheTrayImagesAreReleasedWhenTheCopyEnds) {
+    // A run to its end, and a start refused after the images were loaded.
+    EXPECT_EQ(Start(u""), 0);
+    EXPECT_EQ(M().resources.LiveImages(), 0u);
+    {
+        harness::RefuseNothrowAllocations noTexts(sizeof(CTextMgr));
+        EXPECT_EQ(Start(u""), kRefusedExitCode);
+    }
+    EXPECT_EQ(M().resources.LiveImages(), 0u);
+}
+
 win::LRESULT Squatter(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
     return win::DefWindowProcW(hwnd, message, wParam, lParam);
 }
