@@ -50,6 +50,11 @@ struct Application {
     // is on its way, and a modal loop answers at once (under Wine every box answers OK), so no
     // calibration, box or menu may start any more.
     bool ending = false;
+    // The observing timer runs, and the session's changes are reported to the window. Either
+    // can be refused (no timer left, the terminal services not up yet at an early logon); the
+    // window then tries again until it has both.
+    bool observingTimerStarted = false;
+    bool sessionNotificationsRegistered = false;
 };
 
 // The trace's prefix and where its level is read.

@@ -2,6 +2,7 @@
 
 #include "engine/RotationEngine.h"
 #include "engine/RotationObserver.h"
+#include "platform/errors.h"
 #include "platform/process.h"
 #include "platform/session.h"
 #include "platform/strings.h"
@@ -43,6 +44,46 @@ void SetBalloonOnPause(Application& app, std::int32_t value) {
     app.settings.SetBalloonPause(value);
 }
 
+void RegisterSessionNotifications(Application& app, win::HWND window) {
+    if (app.sessionNotificationsRegistered) {
+        return;
+    }
+    if (win::WTSRegisterSessionNotification(window, win::NOTIFY_FOR_THIS_SESSION) != 0) {
+        app.sessionNotificationsRegistered = true;
+        return;
+    }
+    app.trace.TraceValue(u"* Session Notification Register Failed : Error =",
+                         static_cast<int>(win::GetLastError()), 1);
+}
+
+void StartObservingTimer(Application& app, win::HWND window) {
+    if (app.observingTimerStarted) {
+        return;
+    }
+    if (win::SetTimer(window, kObservingTimerId,
+                      static_cast<win::UINT>(app.state.observeIntervalMs), nullptr) != 0) {
+        app.observingTimerStarted = true;
+        return;
+    }
+    app.trace.TraceValue(u"* Observing Timer Start Failed : Error =",
+                         static_cast<int>(win::GetLastError()), 1);
+}
+
+// Whatever was refused so far is tried again; the retry timer runs only while something is
+// missing. When even that timer is refused, a resume or a re-created taskbar tries again.
+void StartWhatIsMissing(Application& app, win::HWND window) {
+    if (app.ending) {
+        return;
+    }
+    RegisterSessionNotifications(app, window);
+    StartObservingTimer(app, window);
+    if (app.sessionNotificationsRegistered && app.observingTimerStarted) {
+        win::KillTimer(window, kStartRetryTimerId);
+    } else {
+        win::SetTimer(window, kStartRetryTimerId, kStartRetryMs, nullptr);
+    }
+}
+
 win::LRESULT OnCreate(Application& app, win::HWND window) {
     AppState& state = app.state;
     const CSettingMgr& settings = app.settings;
@@ -54,11 +95,15 @@ win::LRESULT OnCreate(Application& app, win::HWND window) {
     state.balloonOnPause = settings.GetBalloonPause();
     settings.SetBalloonPause(state.balloonOnPause);
 
-    win::WTSRegisterSessionNotification(window, win::NOTIFY_FOR_THIS_SESSION);
+    app.observingTimerStarted = false;
+    app.sessionNotificationsRegistered = false;
+    RegisterSessionNotifications(app, window);
     state.observeIntervalMs =
         ObserveIntervalFromSetting(settings.GetDefaultSetting(u"ObserveInterval"));
-    win::SetTimer(window, kObservingTimerId, static_cast<win::UINT>(state.observeIntervalMs),
-                  nullptr);
+    StartObservingTimer(app, window);
+    if (!app.sessionNotificationsRegistered || !app.observingTimerStarted) {
+        win::SetTimer(window, kStartRetryTimerId, kStartRetryMs, nullptr);
+    }
     app.mainWindow = window;
     AddTrayIcon(app.ui, window);
     settings.SetInitStatus(0);
@@ -69,7 +114,10 @@ win::LRESULT OnDestroy(Application& app, win::HWND window) {
     app.ending = true;
     app.trace.Trace(u"Destroy Main Window", 1);
     win::KillTimer(window, kObservingTimerId);
+    win::KillTimer(window, kStartRetryTimerId);
+    app.observingTimerStarted = false;
     win::WTSUnRegisterSessionNotification(window);
+    app.sessionNotificationsRegistered = false;
     DeleteTrayIcon(app.ui);
     win::PostQuitMessage(0);
     return 0;
@@ -132,7 +180,7 @@ void OnMenuCommand(Application& app, win::HWND window, win::WPARAM command) {
     }
 }
 
-void OnPowerBroadcast(Application& app, win::WPARAM event) {
+void OnPowerBroadcast(Application& app, win::HWND window, win::WPARAM event) {
     if (event != PBT_APMRESUMECRITICAL && event != PBT_APMRESUMESUSPEND &&
         event != PBT_APMRESUMEAUTOMATIC) {
         return;
@@ -143,6 +191,7 @@ void OnPowerBroadcast(Application& app, win::WPARAM event) {
         app.accelerometer.shockSensor.Reactivate();
     }
     ResetObservation(app.engine);
+    StartWhatIsMissing(app, window);
 }
 
 void OnSessionChange(Application& app, win::WPARAM event) {
@@ -162,6 +211,7 @@ win::LRESULT HandleMessage(Application& app, win::HWND window, win::UINT message
     if (app.taskbarCreatedMessage != 0 && message == app.taskbarCreatedMessage) {
         app.trace.Trace(u"Taskbar re-created", 1);
         AddTrayIcon(app.ui, window);
+        StartWhatIsMissing(app, window);
         return win::DefWindowProcW(window, message, wParam, lParam);
     }
     if (int command = app.commandMessages.IndexOf(message); command >= 0) {
@@ -194,10 +244,12 @@ win::LRESULT HandleMessage(Application& app, win::HWND window, win::UINT message
     case win::WM_TIMER:
         if (wParam == kObservingTimerId) {
             ObservingTick(app.engine);
+        } else if (wParam == kStartRetryTimerId) {
+            StartWhatIsMissing(app, window);
         }
         return 0;
     case win::WM_POWERBROADCAST:
-        OnPowerBroadcast(app, wParam);
+        OnPowerBroadcast(app, window, wParam);
         return 0;
     case win::WM_WTSSESSION_CHANGE:
         OnSessionChange(app, wParam);

@@ -9,6 +9,10 @@
 struct Application;
 
 inline constexpr win::UINT_PTR kObservingTimerId = 0;
+// While the observing timer or the session notifications are refused: a second timer that tries
+// again this often (a resume and a re-created taskbar try as well).
+inline constexpr win::UINT_PTR kStartRetryTimerId = 1;
+inline constexpr win::UINT kStartRetryMs = 5000;
 inline constexpr int kDefaultObserveIntervalMs = 500;
 inline constexpr const win::WCHAR* kHelpLauncher = u"DocLauncher.exe";
 inline constexpr const win::WCHAR* kHelpDocument = u"Readme.html";

@@ -304,6 +304,82 @@ TEST_F(MainWindowTest, TheObservingTicksTurnTheDisplayUnlessPaused) {
     });
 }
 
+TEST_F(MainWindowTest, ARefusedObservingTimerIsTracedAndStartedLaterWithoutARestart) {
+    enum class Then { wait, resume, taskbar };
+    struct Case {
+        const char* what;
+        int refusals; // SetTimer calls refused from the window's creation on
+        Then then;
+    };
+    const Case cases[] = {
+        {"the retry timer starts it", 1, Then::wait},
+        {"the retry timer refused too: a resume starts it", 2, Then::resume},
+        {"the retry timer refused too: a new taskbar starts it", 2, Then::taskbar},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::Machine machine;
+        Prepare();
+        // Held upright, the screen's right edge down.
+        M().shockSensorDriver.steadySample = sim::ShockSensorDriver::MakeSample(0, -40, 100);
+        StoreChoices(0, 0, 0);
+        M().windows.refusedTimerStarts = c.refusals;
+        Start(u"", [&](sim::IdleScript& s) {
+            s.Then([&] {
+                 EXPECT_TRUE(Contains(Trace(), u"* Observing Timer Start Failed : Error = 1450 "
+                                               u"(0x000005AA)"))
+                     << Joined(Trace());
+                 EXPECT_EQ(Icon() != nullptr, true) << "the icon shows all the same";
+                 EXPECT_EQ(Stored(u"InitStatus"), 0u);
+             })
+                .Wait(c.then == Then::wait ? 0 : 20000)
+                .Then([&] {
+                    EXPECT_TRUE(M().display.ApplyLog().empty()) << "no timer, no turn";
+                    if (c.then == Then::resume) {
+                        PostToWindow(win::WM_POWERBROADCAST, 7, 0);
+                    } else if (c.then == Then::taskbar) {
+                        M().notificationArea.RecreateTaskbar();
+                    }
+                })
+                .Wait(10000)
+                .Then([&] { EXPECT_EQ(M().display.ApplyLog().size(), 1u) << "turned at last"; });
+        });
+        Unprepare();
+    }
+}
+
+TEST_F(MainWindowTest, RefusedSessionNotificationsAreTracedAndRegisteredOnceTheServicesAreUp) {
+    // Early at logon the terminal services answer three times before they are up.
+    M().session.refusedRegistrations = 3;
+    Start(u"", [&](sim::IdleScript& s) {
+        s.Then([&] { EXPECT_TRUE(M().session.registrations.empty()); })
+            .Wait(3 * kStartRetryMs + 100)
+            .Then([&] {
+                Lines trace = Trace();
+                EXPECT_EQ(std::count(trace.begin(), trace.end(),
+                                     std::u16string(u"* Session Notification Register Failed : "
+                                                    u"Error = 1702 (0x000006A6)")),
+                          3);
+                ASSERT_EQ(M().session.registrations.size(), 1u);
+                EXPECT_EQ(M().session.registrations[0].window, Window());
+                EXPECT_EQ(M().session.registrations[0].flags, win::NOTIFY_FOR_THIS_SESSION);
+                capture->Clear();
+                M().session.Change(win::WTS_CONSOLE_DISCONNECT);
+            })
+            .Then([&] {
+                EXPECT_EQ(app->state.sessionActive, 0) << "the console switch is seen";
+                // Nothing is missing any more: no retries, nothing more traced.
+                capture->Clear();
+            })
+            .Wait(2 * kStartRetryMs)
+            .Then([&] {
+                for (const auto& line : Trace()) {
+                    EXPECT_EQ(line.rfind(u"* Session", 0), std::u16string::npos);
+                }
+            });
+    });
+}
+
 class CalibrationTest : public MainWindowTest {
 protected:
     std::vector<std::u16string> Boxes() {

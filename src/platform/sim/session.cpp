@@ -19,10 +19,19 @@ void Session::Change(win::WPARAM event, win::DWORD sessionId) {
     }
 }
 
+namespace {
+constexpr win::DWORD kRpcInvalidBinding = 1702; // RPC_S_INVALID_BINDING
+} // namespace
+
 win::BOOL Session::Register(win::HWND window, win::DWORD flags) {
     const Window* w = windows_.Get(window);
     if (w == nullptr || !w->alive) {
         win::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    if (refusedRegistrations > 0) {
+        --refusedRegistrations;
+        win::SetLastError(kRpcInvalidBinding);
         return 0;
     }
     std::erase_if(registrations, [&](const Registration& r) { return r.window == window; });

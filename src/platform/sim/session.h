@@ -24,6 +24,9 @@ public:
     win::DWORD shutdownLevel = 0x280;        // every process starts at this level
     win::DWORD shutdownFlags = 0;
     int commonControlsInitialised = 0; // InitCommonControls calls
+    // The next this many registrations fail with RPC_S_INVALID_BINDING, as they do at an early
+    // logon while the terminal services are not up yet.
+    int refusedRegistrations = 0;
 
     // A session event as Windows delivers it: WM_WTSSESSION_CHANGE posted to every registered
     // window, the event in wParam and the session in lParam.

@@ -12,6 +12,7 @@ namespace {
 constexpr win::DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
 constexpr win::DWORD ERROR_CANNOT_FIND_WND_CLASS = 1407;
 constexpr win::DWORD ERROR_CLASS_ALREADY_EXISTS = 1410;
+constexpr win::DWORD ERROR_NO_SYSTEM_RESOURCES = 1450;
 } // namespace
 
 WindowManager::WindowManager(Clock& clock) : clock_(clock) {}
@@ -276,6 +277,11 @@ void WindowManager::PostQuit(int code) {
 win::UINT_PTR WindowManager::StartTimer(win::HWND window, win::UINT_PTR id, win::UINT elapse) {
     if (Lookup(window) == nullptr) {
         win::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    if (refusedTimerStarts > 0) {
+        --refusedTimerStarts;
+        win::SetLastError(ERROR_NO_SYSTEM_RESOURCES);
         return 0;
     }
     if (elapse < win::USER_TIMER_MINIMUM) {

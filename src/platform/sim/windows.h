@@ -67,6 +67,9 @@ public:
     std::function<bool(std::uint64_t nextTimerDue)> onIdle;
     // GetMessageW found nothing to wait for (no timer, no idle hook) and answered -1.
     bool stalled = false;
+    // The next this many SetTimer calls fail with ERROR_NO_SYSTEM_RESOURCES, as when the
+    // desktop's timers or the process's quota of user objects are used up.
+    int refusedTimerStarts = 0;
 
     // The seam's operations.
     win::UINT RegisterMessage(const char16_t* name);
