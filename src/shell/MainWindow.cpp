@@ -115,6 +115,7 @@ win::LRESULT OnDestroy(Application& app, win::HWND window) {
     app.trace.Trace(u"Destroy Main Window", 1);
     win::KillTimer(window, kObservingTimerId);
     win::KillTimer(window, kStartRetryTimerId);
+    win::KillTimer(window, kBalloonEndTimerId);
     app.observingTimerStarted = false;
     win::WTSUnRegisterSessionNotification(window);
     app.sessionNotificationsRegistered = false;
@@ -134,8 +135,9 @@ void OnCommandMessage(Application& app, win::HWND window, int command) {
         break;
     case CMD_PAUSE_TOGGLE:
         SetPaused(app, Toggled(state.paused));
-        if (state.balloonPauseAvailable == 1 && state.balloonOnPause == 1) {
-            ShowPauseBalloon(app.ui, window);
+        if (state.balloonPauseAvailable == 1 && state.balloonOnPause == 1 &&
+            ShowPauseBalloon(app.ui, window)) {
+            win::SetTimer(window, kBalloonEndTimerId, kBalloonEndWaitMs, nullptr);
         }
         break;
     case CMD_AUTOPAUSE_ON:
@@ -222,6 +224,7 @@ win::LRESULT HandleMessage(Application& app, win::HWND window, win::UINT message
         win::LPARAM event = lParam & 0xFFFF;
         if (event == win::NIN_BALLOONHIDE || event == win::NIN_BALLOONTIMEOUT ||
             event == win::NIN_BALLOONUSERCLICK) {
+            win::KillTimer(window, kBalloonEndTimerId);
             RestoreTrayIcon(app.ui, window);
         }
         return 0;
@@ -246,6 +249,9 @@ win::LRESULT HandleMessage(Application& app, win::HWND window, win::UINT message
             ObservingTick(app.engine);
         } else if (wParam == kStartRetryTimerId) {
             StartWhatIsMissing(app, window);
+        } else if (wParam == kBalloonEndTimerId) {
+            win::KillTimer(window, kBalloonEndTimerId);
+            RestoreTrayIcon(app.ui, window);
         }
         return 0;
     case win::WM_POWERBROADCAST:

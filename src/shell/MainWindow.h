@@ -13,6 +13,8 @@ inline constexpr win::UINT_PTR kObservingTimerId = 0;
 // again this often (a resume and a re-created taskbar try as well).
 inline constexpr win::UINT_PTR kStartRetryTimerId = 1;
 inline constexpr win::UINT kStartRetryMs = 5000;
+// Puts the icon's normal callback back when a balloon's end never comes.
+inline constexpr win::UINT_PTR kBalloonEndTimerId = 2;
 inline constexpr int kDefaultObserveIntervalMs = 500;
 inline constexpr const win::WCHAR* kHelpLauncher = u"DocLauncher.exe";
 inline constexpr const win::WCHAR* kHelpDocument = u"Readme.html";

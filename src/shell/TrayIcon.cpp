@@ -15,7 +15,6 @@ namespace {
 constexpr int kTipSize = 128;      // szTip: 127 characters and the zero
 constexpr int kInfoSize = 256;     // szInfo
 constexpr int kInfoTitleSize = 64; // szInfoTitle
-constexpr win::UINT kBalloonMs = 5000;
 constexpr win::UINT kIconFlags = win::NIF_MESSAGE | win::NIF_ICON | win::NIF_TIP;
 
 // trayIcons[index]; an index the gain control never sets shows the low-gain image rather than
@@ -141,9 +140,9 @@ void ChangeTrayIcon(ShellUi& ui, std::int32_t index) {
     ui.trayIcon->ChangeIcon(TrayImage(ui, index));
 }
 
-void ShowPauseBalloon(ShellUi& ui, win::HWND window) {
+bool ShowPauseBalloon(ShellUi& ui, win::HWND window) {
     if (ui.state.showTrayIcon == 0) {
-        return;
+        return false;
     }
     win::NOTIFYICONDATAW data = Record(window, win::NIF_MESSAGE | win::NIF_INFO, BalloonMessage());
     data.dwInfoFlags = win::NIIF_INFO;
@@ -155,9 +154,10 @@ void ShowPauseBalloon(ShellUi& ui, win::HWND window) {
     // The shell shows no balloon without a text, so its end would never come to put the
     // callback message back: without a text the icon stays as it is.
     if (data.szInfo[0] == 0) {
-        return;
+        return false;
     }
     win::Shell_NotifyIconW(win::NIM_MODIFY, &data);
+    return true;
 }
 
 void RestoreTrayIcon(ShellUi& ui, win::HWND window) {

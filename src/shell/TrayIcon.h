@@ -22,6 +22,12 @@ inline constexpr const win::WCHAR* kBalloonMessageName = u"KVOXU3D6F1A8C7E2B49D5
 inline constexpr int kAddTrayIconAttempts = 120;
 inline constexpr win::DWORD kAddTrayIconWaitMs = 1000;
 
+// The balloon's time-out. The shell may drop a balloon without telling (notifications hidden
+// for the icon, a full-screen program): the normal callback is put back this long after the
+// balloon was asked for, its time-out and a margin, unless its end came first.
+inline constexpr win::UINT kBalloonMs = 5000;
+inline constexpr win::UINT kBalloonEndWaitMs = kBalloonMs + 5000;
+
 // The icon as the shell knows it.
 class CTrayIcon {
 public:
@@ -50,8 +56,9 @@ void AddTrayIcon(ShellUi& ui, win::HWND window);
 void DeleteTrayIcon(ShellUi& ui);
 // The image trayIcons[index]; called by the gain control after it changed trayIconIndex.
 void ChangeTrayIcon(ShellUi& ui, std::int32_t index);
-// Announces the pause state just toggled.
-void ShowPauseBalloon(ShellUi& ui, win::HWND window);
+// Announces the pause state just toggled. True when the balloon was asked of the shell: its
+// end is then awaited.
+bool ShowPauseBalloon(ShellUi& ui, win::HWND window);
 // The icon's image, tip and WM_TRAY_NOTIFY again after a balloon.
 void RestoreTrayIcon(ShellUi& ui, win::HWND window);
 // WM_TRAY_NOTIFY: a right click asks for the menu.

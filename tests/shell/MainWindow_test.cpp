@@ -121,6 +121,33 @@ TEST_F(MainWindowTest, ThePauseToggleSwitchShowsTheBalloonOnlyWhenOfferedAndChos
     }
 }
 
+TEST_F(MainWindowTest, ABalloonWhoseEndNeverComesGivesTheMenuBackAfterItsTimeOut) {
+    SetSystem("EnableBalloonPause", "1");
+    StoreChoices(0, 0, 1);
+    Start(u"", [&](sim::IdleScript& s) {
+        s.Then([&] { PostCommand(CMD_PAUSE_TOGGLE); })
+            .Then([&] {
+                // The shell drops the balloon without a word (notifications hidden, a
+                // full-screen program): the callback is the balloon message, the menu dead.
+                ASSERT_NE(Icon(), nullptr);
+                EXPECT_NE(Icon()->callbackMessage, WM_TRAY_NOTIFY);
+                M().notificationArea.RightClick(Window());
+            })
+            .Wait(5000)
+            .Then([&] {
+                EXPECT_TRUE(M().menus.tracked.empty());
+                EXPECT_NE(Icon()->callbackMessage, WM_TRAY_NOTIFY) << "not before the time-out";
+            })
+            .Wait(5100)
+            .Then([&] {
+                EXPECT_EQ(Icon()->callbackMessage, WM_TRAY_NOTIFY);
+                EXPECT_EQ(Icon()->tip, u"Orientix Utility");
+                M().notificationArea.RightClick(Window());
+            })
+            .Then([&] { EXPECT_EQ(M().menus.tracked.size(), 1u); });
+    });
+}
+
 TEST_F(MainWindowTest, MenuCommandsToggleAndPersistOthersDoNothing) {
     StoreChoices(0, 0, 0);
     Start(u"", [&](sim::IdleScript& s) {
