@@ -167,5 +167,13 @@ int CAccelerometer::Calibrate() {
         return 0;
     }
     win::UINT message = win::RegisterWindowMessageW(kUtilityCalibrateMessage);
-    return win::SendMessageW(utility, message, 0, 0) != 0 ? 1 : 0;
+    // A hung utility must not freeze the tray and the observing timer for ever: the wait is
+    // bounded, a window that no longer answers is given up at once, and either counts as a
+    // failed calibration.
+    win::ULONG_PTR answer = 0;
+    if (win::SendMessageTimeoutW(utility, message, 0, 0, win::SMTO_ABORTIFHUNG,
+                                 kUtilityCalibrationWaitMs, &answer) == 0) {
+        return 0;
+    }
+    return answer != 0 ? 1 : 0;
 }

@@ -28,6 +28,8 @@ public:
         u"KVGLDMN4C8A2E6F1B9D37a5C2E0F8A6D4B17E39";
     static constexpr const win::WCHAR* kUtilityCalibrateMessage =
         u"KVGL9A4E6C2B8D1F53E7C0A9B6D2F4E81C75";
+    // The longest the utility is given to calibrate and answer.
+    static constexpr win::UINT kUtilityCalibrationWaitMs = 30000;
 
     CAccelerometer() = default;
     CAccelerometer(const CAccelerometer&) = delete;

@@ -398,6 +398,20 @@ TEST_F(CalibrationByTheUtility, TheUtilityWindowIsSentItsMessage) {
     EXPECT_TRUE(EcLog().empty()) << "the controller is the utility's";
 }
 
+TEST_F(CalibrationByTheUtility, AHungUtilityIsAFailedCalibrationAndFreezesNothing) {
+    // It would say yes, if it ever answered.
+    win::HWND utility = AddUtilityWindow(1);
+    M().windows.SetHung(utility, true);
+    std::uint64_t before = M().clock.Now();
+    EXPECT_EQ(accelerometer->Calibrate(), 0);
+    EXPECT_EQ(M().clock.Now(), before) << "given up at once, not after a wait";
+    ASSERT_EQ(M().windows.Get(utility)->received.size(), 1u);
+    EXPECT_EQ(M().windows.Get(utility)->received[0].message, calibrateMessage);
+    // Answering again, it calibrates.
+    M().windows.SetHung(utility, false);
+    EXPECT_EQ(accelerometer->Calibrate(), 1);
+}
+
 TEST_F(CalibrationByTheUtility, WithoutItsWindowNothingIsSent) {
     win::HWND other = M().windows.AddForeignWindow(u"SomeOtherClass", u"", 0x2400, {});
     EXPECT_EQ(accelerometer->Calibrate(), 0);

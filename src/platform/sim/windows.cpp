@@ -199,6 +199,35 @@ win::LRESULT WindowManager::Send(win::HWND window, win::UINT message, win::WPARA
     return w->proc(window, message, wParam, lParam);
 }
 
+win::LRESULT WindowManager::SendTimeout(win::HWND window, win::UINT message, win::WPARAM wParam,
+                                        win::LPARAM lParam, win::UINT flags, win::UINT timeoutMs,
+                                        win::ULONG_PTR* result) {
+    Window* w = Lookup(window);
+    if (w == nullptr) {
+        win::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    if (w->hung) {
+        w->received.push_back(Make(window, message, wParam, lParam));
+        if ((flags & win::SMTO_ABORTIFHUNG) == 0) {
+            clock_.Advance(timeoutMs);
+        }
+        win::SetLastError(win::ERROR_TIMEOUT);
+        return 0;
+    }
+    win::LRESULT answer = Send(window, message, wParam, lParam);
+    if (result != nullptr) {
+        *result = static_cast<win::ULONG_PTR>(answer);
+    }
+    return 1;
+}
+
+void WindowManager::SetHung(win::HWND window, bool hung) {
+    if (Window* w = Lookup(window)) {
+        w->hung = hung;
+    }
+}
+
 std::uint64_t WindowManager::NextTimerDue() const {
     std::uint64_t next = kNever;
     for (const Timer& t : timers_) {
@@ -401,6 +430,11 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return Wm().Send(window, message, wParam, lParam);
+}
+
+LRESULT SendMessageTimeoutW(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
+                            UINT timeoutMs, ULONG_PTR* result) {
+    return Wm().SendTimeout(window, message, wParam, lParam, flags, timeoutMs, result);
 }
 
 BOOL GetMessageW(MSG* msg, HWND, UINT, UINT) {

@@ -36,6 +36,9 @@ struct Window {
     ForeignHandler handler;         // stand-in windows of other processes
     std::vector<win::MSG> received; // what other processes' windows were sent or posted
     bool alive = true;
+    // A window of another process that has stopped answering: SendMessageTimeoutW gives up on
+    // it at once with SMTO_ABORTIFHUNG, after its whole time-out without.
+    bool hung = false;
 };
 
 class WindowManager {
@@ -80,6 +83,10 @@ public:
     win::HWND Find(const char16_t* className, const char16_t* title) const;
     bool Post(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
     win::LRESULT Send(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
+    win::LRESULT SendTimeout(win::HWND window, win::UINT message, win::WPARAM wParam,
+                             win::LPARAM lParam, win::UINT flags, win::UINT timeoutMs,
+                             win::ULONG_PTR* result);
+    void SetHung(win::HWND window, bool hung);
     win::BOOL GetMessage(win::MSG* msg);
     win::LRESULT Dispatch(const win::MSG& msg);
     void PostQuit(int code);

@@ -58,6 +58,17 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return ::SendMessageW(H(window), message, wParam, lParam);
 }
 
+LRESULT SendMessageTimeoutW(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
+                            UINT timeoutMs, ULONG_PTR* result) {
+    ::DWORD_PTR answer = 0;
+    ::LRESULT sent =
+        ::SendMessageTimeoutW(H(window), message, wParam, lParam, flags, timeoutMs, &answer);
+    if (result != nullptr) {
+        *result = static_cast<ULONG_PTR>(answer);
+    }
+    return sent;
+}
+
 BOOL GetMessageW(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
     return ::GetMessageW(reinterpret_cast<::MSG*>(msg), H(window), filterMin, filterMax);
 }
