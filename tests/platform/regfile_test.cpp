@@ -214,3 +214,33 @@ TEST_F(SimRegistry, HandleOfADeletedKeyStopsWorking) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SimRegistry, AKeyThatRefusesWritesDoesSoAlsoThroughAHandleOpenedBefore) {
+    sim::Registry& reg = sim::Machine::Current().registry;
+    reg.SetDword(HKEY_CURRENT_USER, u"Software\\Korvane\\Orientix", u"Pause", 0);
+    win::HKEY key = nullptr;
+    ASSERT_EQ(win::RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Korvane\\Orientix", 0,
+                                 win::KEY_ALL_ACCESS, &key),
+              win::ERROR_SUCCESS);
+    reg.RefuseWrites(HKEY_CURRENT_USER, u"Software\\Korvane\\Orientix");
+    win::DWORD v = 1;
+    EXPECT_EQ(win::RegSetValueExW(key, u"Pause", 0, win::REG_DWORD,
+                                  reinterpret_cast<const win::BYTE*>(&v), 4),
+              win::ERROR_ACCESS_DENIED);
+    win::DWORD type = 0;
+    win::DWORD size = sizeof(v);
+    EXPECT_EQ(win::RegQueryValueExW(key, u"Pause", nullptr, &type, reinterpret_cast<win::BYTE*>(&v),
+                                    &size),
+              win::ERROR_SUCCESS);
+    EXPECT_EQ(v, 0u) << "still readable, unchanged";
+    reg.RefuseWrites(HKEY_CURRENT_USER, u"Software\\Korvane\\Orientix", false);
+    v = 1;
+    EXPECT_EQ(win::RegSetValueExW(key, u"Pause", 0, win::REG_DWORD,
+                                  reinterpret_cast<const win::BYTE*>(&v), 4),
+              win::ERROR_SUCCESS);
+    win::RegCloseKey(key);
+}
+
+} // namespace

@@ -407,6 +407,58 @@ TEST_F(MainWindowTest, RefusedSessionNotificationsAreTracedAndRegisteredOnceTheS
     });
 }
 
+// Faults the program cannot mend, and what the user keeps through them.
+TEST_F(MainWindowTest, ARefusedRegistryWriteKeepsTheChoiceInMemory) {
+    // Held upright, the screen's right edge down.
+    M().shockSensorDriver.steadySample = sim::ShockSensorDriver::MakeSample(0, -40, 100);
+    StoreChoices(0, 0, 0);
+    Start(u"", [&](sim::IdleScript& s) {
+        s.Then([&] {
+             // The key is open and readable, but writing it is refused from now on.
+             M().registry.RefuseWrites(win::HKEY_CURRENT_USER, shelltest::kUserKey);
+             PostCommand(CMD_PAUSE);
+         })
+            .Wait(5000)
+            .Then([&] {
+                EXPECT_EQ(app->state.paused, 1) << "the choice holds for this run";
+                EXPECT_EQ(Stored(u"Pause"), 0u) << "the write was refused";
+                EXPECT_TRUE(M().display.ApplyLog().empty()) << "paused: no turn";
+                PostToWindow(win::WM_COMMAND, IDM_PAUSE, 0);
+            })
+            .Wait(5000)
+            .Then([&] {
+                EXPECT_EQ(app->state.paused, 0);
+                EXPECT_EQ(M().display.ApplyLog().size(), 1u) << "resumed: it turns";
+            });
+    });
+}
+
+TEST_F(MainWindowTest, AControllerThatRefusesWritesOrTheGainKeepsTheRotationGoing) {
+    SetSystem("EnableGainControl", "1");
+    M().shockSensorDriver.steadySample = sim::ShockSensorDriver::MakeSample(0, -40, 100);
+    StoreChoices(0, 0, 0);
+    sim::EmbeddedController& ec = M().embeddedController;
+    Start(u"", [&](sim::IdleScript& s) {
+        s.Then([&] {
+             ec.setGainStatus = sim::EmbeddedController::kFailed;
+             ec.failingWrites = {1}; // the reactivation after a resume fails
+             PostToWindow(win::WM_POWERBROADCAST, 7, 0);
+         })
+            .Wait(5000)
+            .Then([&] {
+                EXPECT_NE(std::find_if(ec.log.begin(), ec.log.end(),
+                                       [](const sim::EmbeddedController::Access& a) {
+                                           return a.write && a.reg == 1 && a.status != 0;
+                                       }),
+                          ec.log.end())
+                    << "the reactivation was refused";
+                EXPECT_FALSE(ec.gainsSet.empty()) << "the gain is still asked for";
+                EXPECT_EQ(M().display.ApplyLog().size(), 1u) << "and the screen still turns";
+                EXPECT_NE(Icon(), nullptr);
+            });
+    });
+}
+
 class CalibrationTest : public MainWindowTest {
 protected:
     std::vector<std::u16string> Boxes() {

@@ -211,6 +211,10 @@ void Registry::DenyAccess(HKEY root, std::u16string_view path, REGSAM rights) {
     Make(Root(root), path)->denied |= rights;
 }
 
+void Registry::RefuseWrites(HKEY root, std::u16string_view path, bool refuse) {
+    Make(Root(root), path)->writesRefused = refuse;
+}
+
 // --- the Advapi32 operations ---
 
 LONG Registry::Live(HKEY key, std::shared_ptr<Node>* node, REGSAM* access) const {
@@ -319,7 +323,7 @@ LONG Registry::SetValueEx(HKEY key, const char16_t* name, DWORD type, const BYTE
     if (LONG status = Live(key, &node, &access); status != win::ERROR_SUCCESS) {
         return status;
     }
-    if ((access & win::KEY_SET_VALUE) == 0) {
+    if ((access & win::KEY_SET_VALUE) == 0 || node->writesRefused) {
         return win::ERROR_ACCESS_DENIED;
     }
     if (data == nullptr && size != 0) {

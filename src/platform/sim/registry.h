@@ -59,6 +59,10 @@ public:
     // Opening or creating the key (which must exist or is created) with any of these rights
     // fails with ERROR_ACCESS_DENIED, as for a user whom the key's ACL does not grant them.
     void DenyAccess(HKEY root, std::u16string_view path, REGSAM rights);
+    // Writes through handles of the key, also ones opened before, fail with
+    // ERROR_ACCESS_DENIED (a key whose rights were taken away while it was open, a full or
+    // read-only hive); opening it still succeeds.
+    void RefuseWrites(HKEY root, std::u16string_view path, bool refuse = true);
     std::size_t OpenHandleCount() const { return handles_.size(); }
 
     // .reg files: UTF-16LE with BOM as regedit writes them, or UTF-8 written by hand.
@@ -83,6 +87,7 @@ private:
         std::map<std::u16string, std::shared_ptr<Node>, NoCaseLess> subkeys;
         std::map<std::u16string, RegValue, NoCaseLess> values;
         REGSAM denied = 0;
+        bool writesRefused = false;
         bool deleted = false;
     };
     struct Handle {
