@@ -2,6 +2,7 @@
 
 #include "platform/modules.h"
 #include "platform/version.h"
+#include "support/LibrarySearch.h"
 
 #include <cstring>
 
@@ -47,7 +48,7 @@ int CDisplayMgr::Initialize() {
         return 0;
     }
 
-    user32Module = win::LoadLibraryW(u"User32.dll");
+    user32Module = LoadLibraryByFullPath(u"User32.dll"); // the system's own, by its full path
     if (user32Module == nullptr) {
         return 0;
     }

@@ -4,24 +4,18 @@
 #include "cclib/CcStringPath.h"
 #include "platform/files.h"
 #include "platform/strings.h"
+#include "support/LibrarySearch.h"
 
 namespace {
 
 constexpr const win::WCHAR* kLibraryKey = u"SOFTWARE\\Korvane\\KVD71A9";
+// The system folder and a bare name of the longest path the key may give.
+constexpr int kFullPathSize = 260 + 1 + CKVD71A9::kMaxPathLength + 1;
 
 // An exported address, as the caller's function type.
 template <typename F>
 void Bind(win::HMODULE module, const char* name, F& entry) {
     entry = reinterpret_cast<F>(reinterpret_cast<void (*)()>(win::GetProcAddress(module, name)));
-}
-
-bool HasFolder(const win::WCHAR* path) {
-    for (const win::WCHAR* p = path; *p != 0; ++p) {
-        if (*p == u'\\' || *p == u'/' || *p == u':') {
-            return true;
-        }
-    }
-    return false;
 }
 
 } // namespace
@@ -73,15 +67,17 @@ int CKVD71A9::Load() {
     if (libraryPath == nullptr && (ReadLibraryPath() == 0 || libraryPath == nullptr)) {
         return 0;
     }
-    // A bare name is looked for by the loader in its search order, from which the current
-    // folder is taken out at start-up; testing it here would look in the current folder.
-    if (HasFolder(libraryPath.get())) {
-        win::DWORD attributes = win::GetFileAttributesW(libraryPath.get());
-        if (attributes == win::INVALID_FILE_ATTRIBUTES || attributes == 0) {
-            return 0;
-        }
+    // A bare "DllName" (no "InstPath") is taken from the system folder by its full path, never
+    // from the loader's search order with its current folder and PATH.
+    win::WCHAR fullPath[kFullPathSize];
+    if (!LibraryFullPath(libraryPath.get(), fullPath, kFullPathSize)) {
+        return 0;
     }
-    libraryModule = win::LoadLibraryW(libraryPath.get());
+    win::DWORD attributes = win::GetFileAttributesW(fullPath);
+    if (attributes == win::INVALID_FILE_ATTRIBUTES || attributes == 0) {
+        return 0;
+    }
+    libraryModule = win::LoadLibraryW(fullPath);
     if (libraryModule == nullptr) {
         return 0;
     }
@@ -96,8 +92,4 @@ int CKVD71A9::Load() {
     Bind(libraryModule, "SetAntennaGainControl", SetAntennaGainControl);
     Bind(libraryModule, "GetAntennaGainControl", GetAntennaGainControl);
     return RequiredBound() ? 1 : 0;
-}
-
-bool ExcludeCurrentFolderFromDllSearch() {
-    return win::SetDllDirectoryW(u"") != 0;
 }

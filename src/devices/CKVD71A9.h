@@ -51,8 +51,3 @@ public:
 private:
     bool RequiredBound() const;
 };
-
-// Takes the current folder out of the search for libraries loaded by a bare name, so that a
-// "DllName" without a folder can only come from the executable's or the system's folders and
-// never from whatever folder the process was started in. Called once at start-up.
-bool ExcludeCurrentFolderFromDllSearch();

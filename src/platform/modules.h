@@ -14,4 +14,17 @@ BOOL FreeLibrary(HMODULE module);
 // restores the standard search order.
 BOOL SetDllDirectoryW(LPCWSTR path);
 
+// SetDefaultDllDirectories (Kernel32), looked up at run time: Windows 7 has it only with
+// update KB2533623. It narrows the search for bare names of the whole process to the folders
+// named by the flags (no current folder, no PATH).
+inline constexpr DWORD LOAD_LIBRARY_SEARCH_APPLICATION_DIR = 0x00000200;
+inline constexpr DWORD LOAD_LIBRARY_SEARCH_USER_DIRS = 0x00000400;
+inline constexpr DWORD LOAD_LIBRARY_SEARCH_SYSTEM32 = 0x00000800;
+inline constexpr DWORD LOAD_LIBRARY_SEARCH_DEFAULT_DIRS = 0x00001000;
+using PFN_SetDefaultDllDirectories = BOOL (*)(DWORD directoryFlags);
+
+// The length of the system folder's path ("C:\Windows\system32"), or the size needed (with the
+// terminating zero) when the buffer is too small, or 0 on failure.
+UINT GetSystemDirectoryW(LPWSTR buffer, UINT size);
+
 } // namespace win

@@ -1,10 +1,10 @@
 #include "shell/Application.h"
 
-#include "devices/CKVD71A9.h"
 #include "platform/windows.h"
+#include "support/LibrarySearch.h"
 
 SafeLibrarySearch::SafeLibrarySearch() {
-    ExcludeCurrentFolderFromDllSearch();
+    RestrictLibrarySearch();
 }
 
 Application::Application()

@@ -19,8 +19,8 @@
 #include "support/CDebugTrace.h"
 #include "support/CSettingMgr.h"
 
-// Takes the current folder out of the library search before anything could load a library by
-// a bare name; the first thing a process does.
+// Narrows the library search (RestrictLibrarySearch) before anything could load a library by a
+// bare name; the first thing a process does.
 struct SafeLibrarySearch {
     SafeLibrarySearch();
 };

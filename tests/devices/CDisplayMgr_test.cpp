@@ -68,7 +68,8 @@ TEST_F(DisplayMgrTest, MissingEntryPointFailsAndReleasesUser32) {
         CDisplayMgr display;
         EXPECT_EQ(display.Initialize(), 0) << name;
         ASSERT_EQ(machine.modules.LoadLog().size(), 1u) << name;
-        EXPECT_EQ(machine.modules.LoadLog()[0], u"User32.dll");
+        // The system's own, by its full path: never a User32.dll of the current folder or PATH.
+        EXPECT_EQ(machine.modules.LoadLog()[0], u"C:\\Windows\\system32\\User32.dll");
         EXPECT_EQ(User32Loads(), 0) << name;
         EXPECT_EQ(display.IsSingleLCD(), 0) << name;
         EXPECT_EQ(machine.display.CallCounts().bufferSizes, 0) << name;

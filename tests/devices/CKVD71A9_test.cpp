@@ -1,6 +1,7 @@
 #include "sensor_machine.h"
 
 #include "devices/CKVD71A9.h"
+#include "support/LibrarySearch.h"
 
 #include <algorithm>
 #include <optional>
@@ -198,7 +199,7 @@ TEST_F(CKVD71A9Test, ABareNameNeverComesFromTheCurrentFolder) {
     ASSERT_EQ(sim::FolderOf(planted), M().files.currentFolder);
     SetLibraryKey(u"InstPath", u"");
     SetLibraryKey(u"DllName", u"KVD71A9.dll");
-    ASSERT_TRUE(ExcludeCurrentFolderFromDllSearch());
+    ASSERT_TRUE(RestrictLibrarySearch());
 
     M().modules.Register(planted, sim::AccessLibraryExports());
     {

@@ -41,6 +41,10 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// Makes the folder (with or without its trailing backslash) the process's current folder and
+// answers the one before, without a trailing backslash.
+std::u16string SetCurrentFolder(std::u16string_view folder);
+
 // The bytes of a text as Windows' Notepad saves it as "Unicode": UTF-16LE with the byte-order
 // mark. (ASCII text needs no conversion: its bytes are the same in every ANSI code page.)
 std::string Utf16LeWithBom(std::u16string_view text);

@@ -104,4 +104,14 @@ void TestFiles::CopyFromSource(const std::string& hostFile, std::u16string_view 
     }
 }
 
+std::u16string SetCurrentFolder(std::u16string_view folder) {
+    std::u16string& current = sim::Machine::Current().files.currentFolder;
+    std::u16string previous = current;
+    if (!folder.empty() && folder.back() == u'\\') {
+        folder.remove_suffix(1);
+    }
+    current = std::u16string(folder);
+    return previous;
+}
+
 } // namespace harness

@@ -146,4 +146,17 @@ void TestFiles::CopyFromSource(const std::string& hostFile, std::u16string_view 
     impl_->Remember(path);
 }
 
+std::u16string SetCurrentFolder(std::u16string_view folder) {
+    wchar_t previous[MAX_PATH] = {};
+    DWORD n = GetCurrentDirectoryW(MAX_PATH, previous);
+    std::u16string before = Utf16(std::wstring_view(previous, n < MAX_PATH ? n : 0));
+    if (!before.empty() && before.back() == u'\\') {
+        before.pop_back();
+    }
+    if (!SetCurrentDirectoryW(Wide(folder).c_str())) {
+        ADD_FAILURE() << "cannot make the current folder (error " << GetLastError() << ")";
+    }
+    return before;
+}
+
 } // namespace harness

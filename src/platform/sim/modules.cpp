@@ -4,9 +4,56 @@
 #include "platform/sim/files.h"
 #include "platform/sim/machine.h"
 
+#include <algorithm>
+#include <type_traits>
+
 namespace sim {
 
-Modules::Modules(FileSystem& files) : files_(files) {}
+namespace {
+
+win::BOOL ExportSetDefaultDllDirectories(win::DWORD flags) {
+    constexpr win::DWORD known =
+        win::LOAD_LIBRARY_SEARCH_APPLICATION_DIR | win::LOAD_LIBRARY_SEARCH_USER_DIRS |
+        win::LOAD_LIBRARY_SEARCH_SYSTEM32 | win::LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
+    if (flags == 0 || (flags & ~known) != 0) {
+        win::SetLastError(win::ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    Machine::Current().modules.defaultDirectories = flags;
+    return 1;
+}
+
+static_assert(
+    std::is_same_v<decltype(&ExportSetDefaultDllDirectories), win::PFN_SetDefaultDllDirectories>);
+
+} // namespace
+
+Modules::Modules(FileSystem& files) : files_(files) {
+    // Through void(*)(), the type that stands for any function, as GetProcAddress's result does.
+    Register(Kernel32Path(), {{"SetDefaultDllDirectories",
+                               reinterpret_cast<win::FARPROC>(reinterpret_cast<void (*)()>(
+                                   &ExportSetDefaultDllDirectories))}});
+}
+
+std::u16string Modules::Kernel32Path() const {
+    return JoinPath(files_.systemFolder, u"Kernel32.dll");
+}
+
+win::HMODULE Modules::Handle(const char16_t* name) const {
+    if (name == nullptr) {
+        return nullptr;
+    }
+    std::u16string full(name);
+    if (full.find_first_of(u"\\/:") == std::u16string::npos) {
+        full = JoinPath(files_.systemFolder, full);
+    }
+    const Library* lib = Find(files_.FullPath(full));
+    if (lib == nullptr || (lib->loads == 0 && !EqualsNoCase(lib->path, Kernel32Path()))) {
+        win::SetLastError(126); // ERROR_MOD_NOT_FOUND
+        return nullptr;
+    }
+    return reinterpret_cast<win::HMODULE>(const_cast<Library*>(lib));
+}
 
 Modules::Library* Modules::Find(std::u16string_view fullPath) {
     for (auto& lib : libraries_) {
@@ -56,6 +103,7 @@ void Modules::ExitThisProcess() {
         lib->loads = 0;
     }
     currentFolderSearched = true;
+    defaultDirectories = 0;
 }
 
 int Modules::LoadCount(std::u16string_view path) const {
@@ -74,6 +122,14 @@ win::HMODULE Modules::Load(const char16_t* fileName) {
     if (name.find_first_of(u"\\/") != std::u16string::npos ||
         name.find(u':') != std::u16string::npos) {
         candidates.push_back(files_.FullPath(name));
+    } else if (defaultDirectories != 0) {
+        const bool all = (defaultDirectories & win::LOAD_LIBRARY_SEARCH_DEFAULT_DIRS) != 0;
+        if (all || (defaultDirectories & win::LOAD_LIBRARY_SEARCH_APPLICATION_DIR) != 0) {
+            candidates.push_back(JoinPath(FolderOf(files_.executablePath), name));
+        }
+        if (all || (defaultDirectories & win::LOAD_LIBRARY_SEARCH_SYSTEM32) != 0) {
+            candidates.push_back(JoinPath(files_.systemFolder, name));
+        }
     } else {
         candidates.push_back(JoinPath(FolderOf(files_.executablePath), name));
         candidates.push_back(JoinPath(files_.systemFolder, name));
@@ -149,6 +205,17 @@ BOOL FreeLibrary(HMODULE module) {
 BOOL SetDllDirectoryW(LPCWSTR path) {
     sim::Machine::Current().modules.currentFolderSearched = path == nullptr;
     return 1;
+}
+
+UINT GetSystemDirectoryW(LPWSTR buffer, UINT size) {
+    const std::u16string& folder = sim::Machine::Current().files.systemFolder;
+    auto length = static_cast<UINT>(folder.size());
+    if (buffer == nullptr || size <= length) {
+        return length + 1;
+    }
+    std::copy(folder.begin(), folder.end(), buffer);
+    buffer[length] = 0;
+    return length;
 }
 
 } // namespace win

@@ -2,7 +2,9 @@
 // display functions, an access library of the platform's maker) is a set of named exports,
 // registered at a Windows path; LoadLibraryW finds it by that path, or for a bare name through
 // the search order of Windows: the executable's folder, the system folder, the Windows folder,
-// then the current folder unless SetDllDirectoryW("") took it out.
+// then the current folder unless SetDllDirectoryW("") took it out. The system's Kernel32.dll
+// exports SetDefaultDllDirectories (remove the export for a Windows 7 without KB2533623), after
+// which a bare name is looked for only in the folders its flags name.
 #pragma once
 
 #include "platform/modules.h"
@@ -34,6 +36,10 @@ public:
     std::vector<std::u16string> LoadLog() const { return loadLog_; } // paths as asked for
 
     bool currentFolderSearched = true; // SetDllDirectoryW("") clears it, null sets it
+    win::DWORD defaultDirectories = 0; // SetDefaultDllDirectories' flags; 0: the old order
+    std::u16string Kernel32Path() const;
+    // The handle of a library this process has loaded (the system's Kernel32.dll always).
+    win::HMODULE Handle(const char16_t* name) const;
 
     // This process exits: nothing stays loaded, and the next one searches as Windows does.
     void ExitThisProcess();

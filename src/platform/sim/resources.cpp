@@ -143,8 +143,7 @@ HMODULE GetModuleHandleW(LPCWSTR moduleName) {
     if (moduleName == nullptr) {
         return sim::kExecutableInstance;
     }
-    SetLastError(126); // ERROR_MOD_NOT_FOUND: the sim knows only the executable by handle
-    return nullptr;
+    return sim::Machine::Current().modules.Handle(moduleName);
 }
 
 HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags) {

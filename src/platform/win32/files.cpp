@@ -41,4 +41,8 @@ BOOL SetDllDirectoryW(LPCWSTR path) {
     return ::SetDllDirectoryW(W(path));
 }
 
+UINT GetSystemDirectoryW(LPWSTR buffer, UINT size) {
+    return ::GetSystemDirectoryW(W(buffer), size);
+}
+
 } // namespace win
