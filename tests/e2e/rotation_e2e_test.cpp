@@ -155,6 +155,10 @@ protected:
         }
         return out;
     }
+    std::optional<unsigned> LastGain() const {
+        std::vector<unsigned> gains = Gains();
+        return gains.empty() ? std::nullopt : std::optional<unsigned>(gains.back());
+    }
     // The next SetDisplayConfig after the `seen` ones.
     std::optional<Applied> NextRotation(std::size_t seen) const {
         std::vector<Applied> all;
@@ -162,6 +166,26 @@ protected:
             return std::nullopt;
         }
         return all[seen];
+    }
+
+    // Waits for the next SetDisplayConfig after the `seen` ones and checks it: the rotation, the
+    // flags that apply it and keep it, Wine's whole configuration passed back, and the answer.
+    ::testing::AssertionResult Turned(std::size_t seen, DISPLAYCONFIG_ROTATION rotation,
+                                      long result = ERROR_SUCCESS) const {
+        std::optional<Applied> a = NextRotation(seen);
+        if (!a) {
+            return ::testing::AssertionFailure() << "no SetDisplayConfig after " << seen;
+        }
+        const WineDisplay wine = QueryWine();
+        if (a->rotation != static_cast<unsigned>(rotation) || a->flags != kApplyFlags ||
+            a->paths != wine.paths || a->modes != wine.modes || a->result != result) {
+            return ::testing::AssertionFailure()
+                   << "SetDisplayConfig paths=" << a->paths << " modes=" << a->modes
+                   << " flags=" << a->flags << " rotation=" << a->rotation << " -> " << a->result
+                   << "; expected paths=" << wine.paths << " modes=" << wine.modes
+                   << " flags=" << kApplyFlags << " rotation=" << rotation << " -> " << result;
+        }
+        return ::testing::AssertionSuccess();
     }
 
     static std::size_t Count(const Child& child, const std::string& message) {
@@ -197,15 +221,12 @@ TEST_F(RotationE2e, TheSensorIsEnabledAndLyingFlatTurnsNothingWithTheGainLow) {
 
     // Stood up, it turns, and the gain goes high.
     Hold(Held(90));
-    std::optional<Applied> turned = NextRotation(0);
-    ASSERT_TRUE(turned);
-    EXPECT_EQ(turned->rotation, static_cast<unsigned>(DISPLAYCONFIG_ROTATION_ROTATE90));
-    EXPECT_TRUE(WaitUntil([&] { return Gains().back() == 1; }));
+    ASSERT_TRUE(Turned(0, DISPLAYCONFIG_ROTATION_ROTATE90));
+    EXPECT_TRUE(WaitUntil([&] { return LastGain() == 1u; }));
 }
 
 TEST_F(RotationE2e, TurnedToEachSideAndHeldTheDisplayTurnsOnceWithTheRightRotation) {
-    const WineDisplay wine = QueryWine();
-    ASSERT_GE(wine.paths, 1u);
+    ASSERT_GE(QueryWine().paths, 1u);
     Hold(Held(0));
     Child& resident = StartOnTablet();
     ASSERT_TRUE(TracedMore(resident, "* Gravity direction = Display direction", 2));
@@ -226,18 +247,12 @@ TEST_F(RotationE2e, TurnedToEachSideAndHeldTheDisplayTurnsOnceWithTheRightRotati
     for (const Turn& turn : turns) {
         SCOPED_TRACE(turn.direction);
         Hold(Held(turn.direction));
-        std::optional<Applied> applied = NextRotation(seen);
-        ASSERT_TRUE(applied) << Joined(Trace(resident));
+        ASSERT_TRUE(Turned(seen, turn.rotation)) << Joined(Trace(resident));
         ++seen;
-        EXPECT_EQ(applied->rotation, static_cast<unsigned>(turn.rotation));
-        EXPECT_EQ(applied->flags, kApplyFlags);
-        EXPECT_EQ(applied->paths, wine.paths);
-        EXPECT_EQ(applied->modes, wine.modes);
-        EXPECT_EQ(applied->result, 0);
         // The display now shows it: no second call while the PC stays so.
         ASSERT_TRUE(TracedMore(resident, "* Gravity direction = Display direction", 3));
         EXPECT_EQ(Rotations().size(), seen);
-        EXPECT_EQ(Gains().back(), turn.gain);
+        EXPECT_EQ(LastGain(), turn.gain);
     }
     // Each turn came only once the direction had held for the hold time.
     std::vector<std::string> t = Trace(resident);
@@ -264,9 +279,7 @@ TEST_F(RotationE2e, ATiltShorterThanTheHoldTimeTurnsNothing) {
     EXPECT_TRUE(Rotations().empty());
 
     Hold(Held(90));
-    std::optional<Applied> turned = NextRotation(0);
-    ASSERT_TRUE(turned);
-    EXPECT_EQ(turned->rotation, static_cast<unsigned>(DISPLAYCONFIG_ROTATION_ROTATE90));
+    ASSERT_TRUE(Turned(0, DISPLAYCONFIG_ROTATION_ROTATE90));
 }
 
 TEST_F(RotationE2e, AForbiddenDirectionIsNeverApplied) {
@@ -277,9 +290,7 @@ TEST_F(RotationE2e, AForbiddenDirectionIsNeverApplied) {
     EXPECT_TRUE(Rotations().empty());
 
     Hold(Held(270));
-    std::optional<Applied> turned = NextRotation(0);
-    ASSERT_TRUE(turned);
-    EXPECT_EQ(turned->rotation, static_cast<unsigned>(DISPLAYCONFIG_ROTATION_ROTATE270));
+    ASSERT_TRUE(Turned(0, DISPLAYCONFIG_ROTATION_ROTATE270));
 }
 
 TEST_F(RotationE2e, PausedBySwitchNothingTurnsWhileTheGainFollowsResumedItTurns) {
@@ -289,24 +300,18 @@ TEST_F(RotationE2e, PausedBySwitchNothingTurnsWhileTheGainFollowsResumedItTurns)
     Hold(Held(90));
     ASSERT_TRUE(TracedMore(resident, "Pause/NotCurrent/NotSingleLCD", kPastHold));
     EXPECT_TRUE(Rotations().empty());
-    EXPECT_EQ(Gains().back(), 1u) << "the gain step reads its own sample while paused";
+    EXPECT_EQ(LastGain(), 1u) << "the gain step reads its own sample while paused";
 
     Steer(L"/PR");
-    std::optional<Applied> turned = NextRotation(0);
-    ASSERT_TRUE(turned);
-    EXPECT_EQ(turned->rotation, static_cast<unsigned>(DISPLAYCONFIG_ROTATION_ROTATE90));
+    ASSERT_TRUE(Turned(0, DISPLAYCONFIG_ROTATION_ROTATE90));
 }
 
 TEST_F(RotationE2e, ARefusedRotationIsTriedAgainAfterTheFullHoldTime) {
     SetDword(HKEY_LOCAL_MACHINE, kTabletKey, L"SetDisplayConfigResult", ERROR_GEN_FAILURE);
     Child& resident = StartOnTablet();
     Hold(Held(90));
-    std::optional<Applied> first = NextRotation(0);
-    std::optional<Applied> second = NextRotation(1);
-    ASSERT_TRUE(first && second);
-    EXPECT_EQ(first->result, static_cast<long>(ERROR_GEN_FAILURE));
-    EXPECT_EQ(second->result, static_cast<long>(ERROR_GEN_FAILURE));
-    EXPECT_EQ(second->rotation, static_cast<unsigned>(DISPLAYCONFIG_ROTATION_ROTATE90));
+    ASSERT_TRUE(Turned(0, DISPLAYCONFIG_ROTATION_ROTATE90, ERROR_GEN_FAILURE));
+    ASSERT_TRUE(Turned(1, DISPLAYCONFIG_ROTATION_ROTATE90, ERROR_GEN_FAILURE));
     EXPECT_TRUE(Traced(resident, "* Change Display Dir Failed"));
     // Between two tries the direction is counted afresh for the whole hold time.
     std::vector<std::string> t = Trace(resident);
@@ -316,19 +321,16 @@ TEST_F(RotationE2e, ARefusedRotationIsTriedAgainAfterTheFullHoldTime) {
     EXPECT_GE(std::count(firstTry, secondTry, "* Gravity : Same direction"), kHoldMs / kObserveMs);
 
     RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kTabletKey, L"SetDisplayConfigResult");
+    // The next try is accepted (one refused try may still have been on its way).
     auto accepted = [&] {
-        std::vector<Applied> out;
-        for (const Applied& a : Rotations()) {
-            if (a.result == 0) {
-                out.push_back(a);
-            }
-        }
-        return out;
+        std::vector<Applied> all = Rotations();
+        return std::count_if(all.begin(), all.end(),
+                             [](const Applied& a) { return a.result == 0; });
     };
-    ASSERT_TRUE(WaitUntil([&] { return !accepted().empty(); }));
-    EXPECT_EQ(accepted()[0].rotation, static_cast<unsigned>(DISPLAYCONFIG_ROTATION_ROTATE90));
+    ASSERT_TRUE(WaitUntil([&] { return accepted() == 1; }));
+    ASSERT_TRUE(Turned(Rotations().size() - 1, DISPLAYCONFIG_ROTATION_ROTATE90));
     ASSERT_TRUE(TracedMore(resident, "* Gravity direction = Display direction", 3));
-    EXPECT_EQ(accepted().size(), 1u);
+    EXPECT_EQ(accepted(), 1);
 }
 
 TEST_F(RotationE2e, ATurnByHandAutoPausesUntilGravityAgreesWithTheDisplay) {
@@ -336,9 +338,7 @@ TEST_F(RotationE2e, ATurnByHandAutoPausesUntilGravityAgreesWithTheDisplay) {
     Hold(Held(0));
     Child& resident = StartOnTablet();
     Hold(Held(90));
-    std::optional<Applied> turned = NextRotation(0);
-    ASSERT_TRUE(turned);
-    ASSERT_EQ(turned->rotation, static_cast<unsigned>(DISPLAYCONFIG_ROTATION_ROTATE90));
+    ASSERT_TRUE(Turned(0, DISPLAYCONFIG_ROTATION_ROTATE90));
 
     // The user turns the display back to 0 in the display settings; the PC still says 90.
     TurnByHand(DISPLAYCONFIG_ROTATION_IDENTITY);
@@ -353,9 +353,7 @@ TEST_F(RotationE2e, ATurnByHandAutoPausesUntilGravityAgreesWithTheDisplay) {
     EXPECT_EQ(Rotations().size(), 1u);
 
     Hold(Held(270));
-    std::optional<Applied> again = NextRotation(1);
-    ASSERT_TRUE(again);
-    EXPECT_EQ(again->rotation, static_cast<unsigned>(DISPLAYCONFIG_ROTATION_ROTATE270));
+    ASSERT_TRUE(Turned(1, DISPLAYCONFIG_ROTATION_ROTATE270));
 }
 
 } // namespace
