@@ -32,13 +32,13 @@ constexpr DWORD kFlat = Sample(0, 0, 64);
 DWORD Held(int direction) {
     switch (direction) {
     case 90:
-        return Sample(0, -40, 20);
+        return Sample(0, -40, 120);
     case 180:
-        return Sample(-40, 0, 20);
+        return Sample(-40, 0, 120);
     case 270:
-        return Sample(0, 40, 20);
+        return Sample(0, 40, 120);
     default:
-        return Sample(40, 0, 20);
+        return Sample(40, 0, 120);
     }
 }
 
@@ -180,10 +180,11 @@ protected:
         if (a->rotation != static_cast<unsigned>(rotation) || a->flags != kApplyFlags ||
             a->paths != wine.paths || a->modes != wine.modes || a->result != result) {
             return ::testing::AssertionFailure()
-                   << "SetDisplayConfig paths=" << a->paths << " modes=" << a->modes
-                   << " flags=" << a->flags << " rotation=" << a->rotation << " -> " << a->result
-                   << "; expected paths=" << wine.paths << " modes=" << wine.modes
-                   << " flags=" << kApplyFlags << " rotation=" << rotation << " -> " << result;
+                   << "SetDisplayConfig paths=" << a->paths << " modes=" << a->modes << std::hex
+                   << " flags=0x" << a->flags << std::dec << " rotation=" << a->rotation << " -> "
+                   << a->result << "; expected paths=" << wine.paths << " modes=" << wine.modes
+                   << std::hex << " flags=0x" << kApplyFlags << std::dec << " rotation=" << rotation
+                   << " -> " << result;
         }
         return ::testing::AssertionSuccess();
     }
