@@ -191,19 +191,21 @@ LONG WINAPI HookSetDisplayConfig(UINT32 pathCount, DISPLAYCONFIG_PATH_INFO* path
 
 // --- Binding ------------------------------------------------------------------------------
 
+// A hook as the tables hold it; through void(*)(), the type that stands for any function.
+template <typename Function>
+FARPROC Entry(Function* hook) {
+    return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(hook));
+}
+
 // Functions the program binds by name at run time, from User32.dll.
 struct Bound {
     const char* function;
     FARPROC hook;
 };
 
-FARPROC Entry(void* function) {
-    return reinterpret_cast<FARPROC>(function);
-}
-
 const Bound kBound[] = {
-    {"QueryDisplayConfig", Entry(reinterpret_cast<void*>(&HookQueryDisplayConfig))},
-    {"SetDisplayConfig", Entry(reinterpret_cast<void*>(&HookSetDisplayConfig))},
+    {"QueryDisplayConfig", Entry(&HookQueryDisplayConfig)},
+    {"SetDisplayConfig", Entry(&HookSetDisplayConfig)},
 };
 
 FARPROC WINAPI HookGetProcAddress(HMODULE module, LPCSTR name) {
@@ -219,18 +221,18 @@ FARPROC WINAPI HookGetProcAddress(HMODULE module, LPCSTR name) {
     return function;
 }
 
-// The program's own imports that are rebound when it loads.
+// The program's own imports, rebound when it loads; the DLL names as its import table spells them.
 struct Import {
     const char* dll;
     const char* function;
-    void* hook;
+    FARPROC hook;
 };
 
 const Import kImports[] = {
-    {"KERNEL32.dll", "CreateFileW", reinterpret_cast<void*>(&HookCreateFileW)},
-    {"KERNEL32.dll", "CloseHandle", reinterpret_cast<void*>(&HookCloseHandle)},
-    {"KERNEL32.dll", "DeviceIoControl", reinterpret_cast<void*>(&HookDeviceIoControl)},
-    {"KERNEL32.dll", "GetProcAddress", reinterpret_cast<void*>(&HookGetProcAddress)},
+    {"KERNEL32.dll", "CreateFileW", Entry(&HookCreateFileW)},
+    {"KERNEL32.dll", "CloseHandle", Entry(&HookCloseHandle)},
+    {"KERNEL32.dll", "DeviceIoControl", Entry(&HookDeviceIoControl)},
+    {"KERNEL32.dll", "GetProcAddress", Entry(&HookGetProcAddress)},
 };
 
 } // namespace
@@ -244,7 +246,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
     HMODULE program = GetModuleHandleW(nullptr);
     std::string missing;
     for (const Import& import : kImports) {
-        if (PatchImport(program, import.dll, import.function, import.hook) == nullptr) {
+        if (PatchImport(program, import.dll, import.function,
+                        reinterpret_cast<void*>(import.hook)) == nullptr) {
             missing += std::string(" ") + import.function;
         }
     }
