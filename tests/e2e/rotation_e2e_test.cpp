@@ -1,0 +1,360 @@
+// orientix.exe under Wine on a tablet: the tablet stand-in (tools/tablet-hooks, README.md beside
+// this file) gives the program the shock-sensor driver and a built-in panel, so that its whole
+// rotation path runs as on a tablet: the sensor enabled and sampled on the physical drive, the
+// display queried, the rotation applied with its flags or refused, and the antenna gain set on
+// the way. Every case ends with a rotation that must happen, so that a case whose point is that
+// nothing turns cannot pass on a program that never turns anything.
+#include "e2e_harness.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+using namespace e2e;
+
+constexpr wchar_t kTabletKey[] = L"Software\\OrientixTests\\Tablet";
+constexpr wchar_t kLibraryConfigKey[] = L"Software\\OrientixTests\\KVD71A9";
+constexpr wchar_t kWineOverridesKey[] = L"Software\\Wine\\AppDefaults\\orientix.exe\\DllOverrides";
+constexpr DWORD kRegister0 = 0x1234;
+constexpr unsigned kApplyFlags = SDC_USE_SUPPLIED_DISPLAY_CONFIG | SDC_APPLY | SDC_SAVE_TO_DATABASE;
+constexpr int kHoldMs = 300;
+constexpr int kObserveMs = 100;
+
+// A sample as the driver gives it: Z offset by 34 in byte 0, X and Y as signed bytes 1 and 2.
+constexpr DWORD Sample(int x, int y, int z) {
+    return static_cast<DWORD>(z + 34) | (static_cast<DWORD>(x & 0xFF) << 8) |
+           (static_cast<DWORD>(y & 0xFF) << 16);
+}
+constexpr DWORD kFlat = Sample(0, 0, 64);
+
+// The PC held upright with that side of the screen down.
+DWORD Held(int direction) {
+    switch (direction) {
+    case 90:
+        return Sample(0, -40, 120);
+    case 180:
+        return Sample(-40, 0, 120);
+    case 270:
+        return Sample(0, 40, 120);
+    default:
+        return Sample(40, 0, 120);
+    }
+}
+
+// One SetDisplayConfig as the stand-in recorded it.
+struct Applied {
+    unsigned paths = 0;
+    unsigned modes = 0;
+    unsigned flags = 0;
+    unsigned rotation = 0;
+    long result = -1;
+};
+
+struct WineDisplay {
+    UINT32 paths = 0;
+    UINT32 modes = 0;
+};
+
+// What Wine itself reports, asked by the test, not through the stand-in.
+WineDisplay QueryWine() {
+    WineDisplay counts;
+    GetDisplayConfigBufferSizes(QDC_ALL_PATHS, &counts.paths, &counts.modes);
+    return counts;
+}
+
+// A trace line of a text with a number, as the program writes it.
+std::string Valued(const std::string& text, int value) {
+    char number[32];
+    std::snprintf(number, sizeof(number), " %d (0x%08X)", value, static_cast<unsigned>(value));
+    return text + number;
+}
+
+class RotationE2e : public OrientixE2e {
+protected:
+    void SetUp() override {
+        OrientixE2e::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        ASSERT_TRUE(
+            CopyFileW(Beside(L"WTSAPI32.dll").c_str(), (folder_ + L"WTSAPI32.dll").c_str(), FALSE));
+        // For orientix.exe only: its WTSAPI32.dll from its own folder, before Wine's.
+        SetText(HKEY_CURRENT_USER, kWineOverridesKey, L"wtsapi32", L"native,builtin");
+        // Both stand-ins write one record, in the order the program called them.
+        log_ = folder_ + L"machine.log";
+        SetText(HKEY_LOCAL_MACHINE, kTabletKey, L"LogFile", log_);
+        SetText(HKEY_LOCAL_MACHINE, kLibraryConfigKey, L"LogFile", log_);
+        SetDword(HKEY_LOCAL_MACHINE, kLibraryConfigKey, L"Register0", kRegister0);
+        Setting(L"DefaultSetting", L"ObserveInterval", std::to_wstring(kObserveMs));
+        Setting(L"DefaultSetting", L"GrvSensitivityTime", std::to_wstring(kHoldMs));
+        Setting(L"System", L"EnableGainControl", L"1");
+        Hold(kFlat);
+    }
+
+    // A setting.ini value, in every language's file.
+    void Setting(const wchar_t* section, const wchar_t* key, const std::wstring& value) {
+        for (const wchar_t* language : {L"English", L"German"}) {
+            std::wstring file = folder_ + language + L"\\setting.ini";
+            ASSERT_TRUE(WritePrivateProfileStringW(section, key, value.c_str(), file.c_str()));
+        }
+    }
+    static void Hold(DWORD sample) { SetDword(HKEY_LOCAL_MACHINE, kTabletKey, L"Sample", sample); }
+    // The display settings turned by hand to a DISPLAYCONFIG_ROTATION.
+    static void TurnByHand(DWORD rotation) {
+        SetDword(HKEY_LOCAL_MACHINE, kTabletKey, L"Rotation", rotation);
+    }
+
+    // The resident copy, once the stand-in is in it.
+    Child& StartOnTablet() {
+        Child& resident = StartResident();
+        EXPECT_TRUE(WaitUntil([&] { return !Log("Attached").empty(); }))
+            << "the tablet stand-in was not loaded";
+        EXPECT_EQ(Log("Attached"), std::vector<std::string>{"Attached"});
+        return resident;
+    }
+
+    // The stand-ins' record: the lines that start with `head`, in order.
+    std::vector<std::string> Log(const std::string& head) const {
+        std::vector<std::string> out;
+        std::istringstream lines(ReadFile(log_));
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
+            }
+            if (line.rfind(head, 0) == 0) {
+                out.push_back(line);
+            }
+        }
+        return out;
+    }
+    std::vector<Applied> Rotations() const {
+        std::vector<Applied> out;
+        for (const std::string& line : Log("SetDisplayConfig ")) {
+            Applied a;
+            EXPECT_EQ(
+                std::sscanf(line.c_str(),
+                            "SetDisplayConfig paths=%u modes=%u flags=0x%X rotation=%u -> %ld",
+                            &a.paths, &a.modes, &a.flags, &a.rotation, &a.result),
+                5)
+                << line;
+            out.push_back(a);
+        }
+        return out;
+    }
+    // The gains passed to the access library, 1 high and 0 low.
+    std::vector<unsigned> Gains() const {
+        std::vector<unsigned> out;
+        for (const std::string& line : Log("SetAntennaGainControl ")) {
+            unsigned gain = 0;
+            unsigned status = 0;
+            EXPECT_EQ(std::sscanf(line.c_str(), "SetAntennaGainControl %u -> %u", &gain, &status),
+                      2);
+            out.push_back(gain);
+        }
+        return out;
+    }
+    std::optional<unsigned> LastGain() const {
+        std::vector<unsigned> gains = Gains();
+        return gains.empty() ? std::nullopt : std::optional<unsigned>(gains.back());
+    }
+    // The next SetDisplayConfig after the `seen` ones.
+    std::optional<Applied> NextRotation(std::size_t seen) const {
+        std::vector<Applied> all;
+        if (!WaitUntil([&] { return (all = Rotations()).size() > seen; })) {
+            return std::nullopt;
+        }
+        return all[seen];
+    }
+
+    // Waits for the next SetDisplayConfig after the `seen` ones and checks it: the rotation, the
+    // flags that apply it and keep it, Wine's whole configuration passed back, and the answer.
+    ::testing::AssertionResult Turned(std::size_t seen, DISPLAYCONFIG_ROTATION rotation,
+                                      long result = ERROR_SUCCESS) const {
+        std::optional<Applied> a = NextRotation(seen);
+        if (!a) {
+            return ::testing::AssertionFailure() << "no SetDisplayConfig after " << seen;
+        }
+        const WineDisplay wine = QueryWine();
+        if (a->rotation != static_cast<unsigned>(rotation) || a->flags != kApplyFlags ||
+            a->paths != wine.paths || a->modes != wine.modes || a->result != result) {
+            return ::testing::AssertionFailure()
+                   << "SetDisplayConfig paths=" << a->paths << " modes=" << a->modes << std::hex
+                   << " flags=0x" << a->flags << std::dec << " rotation=" << a->rotation << " -> "
+                   << a->result << "; expected paths=" << wine.paths << " modes=" << wine.modes
+                   << std::hex << " flags=0x" << kApplyFlags << std::dec << " rotation=" << rotation
+                   << " -> " << result;
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    static std::size_t Count(const Child& child, const std::string& message) {
+        auto t = Trace(child);
+        return static_cast<std::size_t>(std::count(t.begin(), t.end(), message));
+    }
+    // Waits until `message` has been traced `n` more times than now.
+    static bool TracedMore(const Child& child, const std::string& message, std::size_t n) {
+        std::size_t base = Count(child, message);
+        return WaitUntil([&] { return Count(child, message) >= base + n; });
+    }
+    // Observing periods, past the hold time by a margin.
+    static constexpr std::size_t kPastHold = kHoldMs / kObserveMs + 4;
+
+    std::wstring log_;
+};
+
+TEST_F(RotationE2e, TheSensorIsEnabledAndLyingFlatTurnsNothingWithTheGainLow) {
+    Child& resident = StartOnTablet();
+    // Enabled once, on the physical drive, from the embedded controller's register 0.
+    EXPECT_EQ(Log("DeviceIoControl 0x0022020C"),
+              std::vector<std::string>{"DeviceIoControl 0x0022020C in=8 out=0 -> 1 0x00001238 "
+                                       "0x00001234"});
+    ASSERT_TRUE(TracedMore(resident, "* Get Gravity No Direction", kPastHold));
+    EXPECT_TRUE(Traced(resident, "* Position of PC is horizontal : Gain = Low"));
+    std::vector<std::string> samples = Log("DeviceIoControl 0x00220208");
+    ASSERT_FALSE(samples.empty());
+    EXPECT_EQ(samples.back(), "DeviceIoControl 0x00220208 in=0 out=4 -> 1 0x00000062");
+    EXPECT_TRUE(Rotations().empty());
+    std::vector<unsigned> gains = Gains();
+    ASSERT_FALSE(gains.empty());
+    EXPECT_TRUE(std::all_of(gains.begin(), gains.end(), [](unsigned g) { return g == 0; }));
+
+    // Stood up, it turns, and the gain goes high.
+    Hold(Held(90));
+    ASSERT_TRUE(Turned(0, DISPLAYCONFIG_ROTATION_ROTATE90));
+    EXPECT_TRUE(WaitUntil([&] { return LastGain() == 1u; }));
+}
+
+TEST_F(RotationE2e, TurnedToEachSideAndHeldTheDisplayTurnsOnceWithTheRightRotation) {
+    ASSERT_GE(QueryWine().paths, 1u);
+    Hold(Held(0));
+    Child& resident = StartOnTablet();
+    ASSERT_TRUE(TracedMore(resident, "* Gravity direction = Display direction", 2));
+    ASSERT_TRUE(Rotations().empty()) << "the display already showed 0";
+
+    struct Turn {
+        int direction;
+        DISPLAYCONFIG_ROTATION rotation;
+        unsigned gain; // secondary landscape lowers it
+    };
+    const Turn turns[] = {
+        {90, DISPLAYCONFIG_ROTATION_ROTATE90, 1},
+        {180, DISPLAYCONFIG_ROTATION_ROTATE180, 0},
+        {270, DISPLAYCONFIG_ROTATION_ROTATE270, 1},
+        {0, DISPLAYCONFIG_ROTATION_IDENTITY, 1},
+    };
+    std::size_t seen = 0;
+    for (const Turn& turn : turns) {
+        SCOPED_TRACE(turn.direction);
+        Hold(Held(turn.direction));
+        ASSERT_TRUE(Turned(seen, turn.rotation)) << Joined(Trace(resident));
+        ++seen;
+        // The display now shows it: no second call while the PC stays so.
+        ASSERT_TRUE(TracedMore(resident, "* Gravity direction = Display direction", 3));
+        EXPECT_EQ(Rotations().size(), seen);
+        EXPECT_EQ(LastGain(), turn.gain);
+    }
+    // Each turn came only once the direction had held for the hold time.
+    std::vector<std::string> t = Trace(resident);
+    std::string held;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t[i].rfind(" - Gravity Countinous Time : ", 0) == 0) {
+            held = t[i];
+        }
+        if (t[i].rfind("- Rotation Dir : ", 0) == 0) {
+            EXPECT_GE(std::atoi(held.c_str() + held.find(':') + 1), kHoldMs) << held;
+        }
+    }
+}
+
+TEST_F(RotationE2e, ATiltShorterThanTheHoldTimeTurnsNothing) {
+    constexpr int kLongHoldMs = 1500;
+    Setting(L"DefaultSetting", L"GrvSensitivityTime", std::to_wstring(kLongHoldMs));
+    Child& resident = StartOnTablet();
+    Hold(Held(90));
+    ASSERT_TRUE(Traced(resident, Valued(" - Same Gravity Direction Count : ", 2)));
+    Hold(kFlat);
+    ASSERT_TRUE(
+        TracedMore(resident, "Enter : Rotation observing timer", kLongHoldMs / kObserveMs + 3));
+    EXPECT_TRUE(Rotations().empty());
+
+    Hold(Held(90));
+    ASSERT_TRUE(Turned(0, DISPLAYCONFIG_ROTATION_ROTATE90));
+}
+
+TEST_F(RotationE2e, AForbiddenDirectionIsNeverApplied) {
+    Setting(L"System", L"DirectioLimit_90", L"1");
+    Child& resident = StartOnTablet();
+    Hold(Held(90));
+    ASSERT_TRUE(TracedMore(resident, "* Gravity : NG direction", kPastHold));
+    EXPECT_TRUE(Rotations().empty());
+
+    Hold(Held(270));
+    ASSERT_TRUE(Turned(0, DISPLAYCONFIG_ROTATION_ROTATE270));
+}
+
+TEST_F(RotationE2e, PausedBySwitchNothingTurnsWhileTheGainFollowsResumedItTurns) {
+    Child& resident = StartOnTablet();
+    Steer(L"/PP");
+    ASSERT_TRUE(WaitStored(L"Pause", 1));
+    Hold(Held(90));
+    ASSERT_TRUE(TracedMore(resident, "Pause/NotCurrent/NotSingleLCD", kPastHold));
+    EXPECT_TRUE(Rotations().empty());
+    EXPECT_EQ(LastGain(), 1u) << "the gain step reads its own sample while paused";
+
+    Steer(L"/PR");
+    ASSERT_TRUE(Turned(0, DISPLAYCONFIG_ROTATION_ROTATE90));
+}
+
+TEST_F(RotationE2e, ARefusedRotationIsTriedAgainAfterTheFullHoldTime) {
+    SetDword(HKEY_LOCAL_MACHINE, kTabletKey, L"SetDisplayConfigResult", ERROR_GEN_FAILURE);
+    Child& resident = StartOnTablet();
+    Hold(Held(90));
+    ASSERT_TRUE(Turned(0, DISPLAYCONFIG_ROTATION_ROTATE90, ERROR_GEN_FAILURE));
+    ASSERT_TRUE(Turned(1, DISPLAYCONFIG_ROTATION_ROTATE90, ERROR_GEN_FAILURE));
+    EXPECT_TRUE(Traced(resident, "* Change Display Dir Failed"));
+    // Between two tries the direction is counted afresh for the whole hold time.
+    std::vector<std::string> t = Trace(resident);
+    auto firstTry = std::find(t.begin(), t.end(), "* Change Display Dir Failed");
+    auto secondTry = std::find(std::next(firstTry), t.end(), Valued("- Rotation Dir : ", 90));
+    ASSERT_NE(secondTry, t.end());
+    EXPECT_GE(std::count(firstTry, secondTry, "* Gravity : Same direction"), kHoldMs / kObserveMs);
+
+    RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kTabletKey, L"SetDisplayConfigResult");
+    // The next try is accepted (one refused try may still have been on its way).
+    auto accepted = [&] {
+        std::vector<Applied> all = Rotations();
+        return std::count_if(all.begin(), all.end(),
+                             [](const Applied& a) { return a.result == 0; });
+    };
+    ASSERT_TRUE(WaitUntil([&] { return accepted() == 1; }));
+    ASSERT_TRUE(Turned(Rotations().size() - 1, DISPLAYCONFIG_ROTATION_ROTATE90));
+    ASSERT_TRUE(TracedMore(resident, "* Gravity direction = Display direction", 3));
+    EXPECT_EQ(accepted(), 1);
+}
+
+TEST_F(RotationE2e, ATurnByHandAutoPausesUntilGravityAgreesWithTheDisplay) {
+    SetDword(HKEY_CURRENT_USER, kUserKey, L"AutoPause", 1);
+    Hold(Held(0));
+    Child& resident = StartOnTablet();
+    Hold(Held(90));
+    ASSERT_TRUE(Turned(0, DISPLAYCONFIG_ROTATION_ROTATE90));
+
+    // The user turns the display back to 0 in the display settings; the PC still says 90.
+    TurnByHand(DISPLAYCONFIG_ROTATION_IDENTITY);
+    ASSERT_TRUE(Traced(resident, "# Auto Pause = Enter"));
+    ASSERT_TRUE(TracedMore(resident, " - Auto Pause State : Pause", kPastHold));
+    EXPECT_EQ(Rotations().size(), 1u);
+
+    // Turned so that gravity agrees with the display, the pause ends without a rotation.
+    Hold(Held(0));
+    ASSERT_TRUE(Traced(resident, "# Auto Pause = Release"));
+    ASSERT_TRUE(TracedMore(resident, "* Gravity direction = Display direction", 2));
+    EXPECT_EQ(Rotations().size(), 1u);
+
+    Hold(Held(270));
+    ASSERT_TRUE(Turned(1, DISPLAYCONFIG_ROTATION_ROTATE270));
+}
+
+} // namespace
