@@ -74,7 +74,9 @@ Var Installed ; the version found installed, empty when none
   ClearErrors
   File "${PROGRAM_DIR}\${NAME}"
   ${If} ${Errors}
-    !insertmacro Fail "Could not write $INSTDIR\${NAME}."
+    !insertmacro Fail "Could not write $INSTDIR\${NAME}: it is in use.$\r$\nIf Orientix still \
+        runs for another user, ask them to exit it (Exit in its menu), then run this installer \
+        again."
   ${EndIf}
 !macroend
 

@@ -157,7 +157,7 @@ resident_ended() { ! kill -0 "$resident_pid" 2>/dev/null; }
 same_files() { # folder a, folder b (except Uninstall.exe): the same names and contents
     diff <(cd "$1" && find . -type f ! -name Uninstall.exe | sort) \
          <(cd "$2" && find . -type f ! -name Uninstall.exe | sort) >&2 &&
-    diff -r -x Uninstall.exe "$1" "$2" >/dev/null
+    diff -r -q -x Uninstall.exe "$1" "$2" >&2
 }
 estimated_size_fits() {
     local kb bytes
@@ -269,6 +269,32 @@ install_silently "$setup_old"
 check "$old_version installed" test "$(reg_value "$uninstall_key" DisplayVersion)" = "$old_version"
 printf '; edited by the administrator\r\n' >>"$instdir/German/setting.ini"
 edited=$(sha256sum <"$instdir/German/setting.ini")
+
+echo "== a copy that cannot be ended stops the upgrade before it changes anything"
+# A start refused for want of the sensor driver keeps its message box up, and its file busy;
+# the end switch finds no resident window to end.
+w reg delete 'HKLM\SYSTEM\CurrentControlSet\Services\KVGLDisk' /f >/dev/null
+w reg delete "$user_key" /v InitStatus /f >/dev/null 2>&1
+"$wine" "$exe_win" </dev/null >/dev/null 2>>"$log" &
+busy_pid=$!
+if wait_for 20 init_status_is 0x1; then
+    installed_before=$(w reg query "$uninstall_key" | tr -d '\r')
+    rm -rf "$work/before"
+    cp -a "$instdir" "$work/before"
+    w "$setup_new" /S >/dev/null
+    rc=$?
+    check "the installer exits with 2" test $rc -eq 2
+    check "the installation is as it was" eval \
+        'installed_after=$(w reg query "$uninstall_key" | tr -d "\r");
+         diff <(echo "$installed_before") <(echo "$installed_after") >&2 && diff -r -q "$work/before" "$instdir" >&2'
+else
+    fail "a start without the sensor driver did not stop at its message box"
+fi
+kill "$busy_pid" 2>/dev/null
+wait "$busy_pid" 2>/dev/null
+w regedit /S "$(w winepath -w "$work/machine.reg" | tr -d '\r')"
+
+echo "== upgrade with the copy of $old_version running"
 start_from_run_value
 install_silently "$setup_new"
 check "the running copy of $old_version was ended" wait_for 5 resident_ended
@@ -291,7 +317,9 @@ start_from_run_value && check "at the next logon the Run command starts $new_ver
     cmp -s "$program/orientix.exe" "$instdir/orientix.exe"
 w "$exe_win" /e
 check "orientix.exe /e ends it" wait_for 15 resident_ended
+
 uninstall_silently
+check "the second uninstall leaves nothing either" eval '[ ! -e "$instdir" ] && ! reg_has_key "$uninstall_key"'
 
 echo
 if [ $failures -gt 0 ]; then
