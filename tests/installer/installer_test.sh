@@ -22,6 +22,7 @@ wineserver=$(dirname "$wine")/wineserver
 log=$work/wine.log
 
 failures=0
+section() { echo "== $* (at ${SECONDS}s)"; }
 fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
 die() { echo "installer test: $*" >&2; exit 2; }
 check() { # description, command...: a check that must hold
@@ -54,7 +55,7 @@ if [ "$patch" -gt 0 ]; then old_version=$major.$minor.$((patch - 1))
 elif [ "$minor" -gt 0 ]; then old_version=$major.$((minor - 1)).0
 else old_version=$((major - 1)).9.0; fi
 mkdir -p "$work"
-echo "== building Orientix $old_version to upgrade from"
+section "building Orientix $old_version to upgrade from"
 SOURCE_DATE_EPOCH=946684800 scripts/release --version "$old_version" --build-dir "$work/old" \
     --out "$work/old/dist" >"$work/old-release.log" 2>&1 ||
     { cat "$work/old-release.log" >&2; die "scripts/release --version $old_version failed"; }
@@ -82,7 +83,7 @@ if [ -z "${DISPLAY:-}" ]; then
     [ -n "${num:-}" ] || die "Xvfb did not start"
     export DISPLAY=":$num"
 fi
-echo "== fresh prefix $prefix"
+section "fresh prefix $prefix"
 "$wine" wineboot -i </dev/null >>"$log" 2>&1
 "$wineserver" -w </dev/null >/dev/null 2>&1
 "$wineserver" -p </dev/null >/dev/null 2>&1
@@ -190,7 +191,7 @@ uninstall_silently() {
 }
 
 # --- 1. a fresh install of this version ----------------------------------------------------
-echo "== install $(basename "$setup_new") silently"
+section "install $(basename "$setup_new") silently"
 install_silently "$setup_new"
 check "the program folder holds the release's files and the uninstaller" \
     eval 'same_files "$program" "$instdir" && [ -f "$instdir/Uninstall.exe" ]'
@@ -204,9 +205,9 @@ check "Programs and Features: uninstall commands" test \
 check "Programs and Features: size of the installed files" estimated_size_fits
 check "Start-menu entry" test -f "$shortcut"
 
-echo "== the logon start, the Help item, the help launcher"
+section "the logon start, the Help item, the help launcher"
 start_from_run_value && check "the Run command starts a resident copy" true
-w "$drive_c/OrientixTest/post-command.exe" 400
+w "$drive_c/OrientixTest/post-command.exe" KVOX5E2A7C1D9B3F46E08A2D7C4B19F0E6A3 400
 check "the Help item opens Readme.html of the program folder in the default browser" \
     wait_for 15 grep -sqF "\"$instdir_win\\Readme.html\"" "$browser_log"
 lines() { if [ -f "$browser_log" ]; then wc -l <"$browser_log"; else echo 0; fi; }
@@ -243,14 +244,14 @@ another file beside it|Language.ini|1
 a document that is not there|Missing.html|2
 EOF
 
-echo "== a downgrade is refused"
+section "a downgrade is refused"
 w "$setup_old" /S >/dev/null
 rc=$?
 check "the older installer exits with 2" test $rc -eq 2
 check "nothing changed: version, files, the running copy" eval \
     '[ "$(reg_value "$uninstall_key" DisplayVersion)" = "$new_version" ] && same_files "$program" "$instdir" && ! resident_ended'
 
-echo "== uninstall silently while Orientix runs"
+section "uninstall silently while Orientix runs"
 user_choices=$(w reg query "$user_key" | tr -d '\r' | grep -v InitStatus)
 uninstall_silently
 check "the running copy was ended" wait_for 5 resident_ended
@@ -264,13 +265,13 @@ check "DebugLevel and DisableTTIconColorChange stay" test \
 check "the maker's keys stay" reg_has_key 'HKLM\SOFTWARE\Korvane\KVD71A9'
 
 # --- 2. an upgrade from the older release --------------------------------------------------
-echo "== upgrade from $old_version to $new_version"
+section "upgrade from $old_version to $new_version"
 install_silently "$setup_old"
 check "$old_version installed" test "$(reg_value "$uninstall_key" DisplayVersion)" = "$old_version"
 printf '; edited by the administrator\r\n' >>"$instdir/German/setting.ini"
 edited=$(sha256sum <"$instdir/German/setting.ini")
 
-echo "== a copy that cannot be ended stops the upgrade before it changes anything"
+section "a copy that cannot be ended stops the upgrade before it changes anything"
 # A start refused for want of the sensor driver keeps its message box up, and its file busy;
 # the end switch finds no resident window to end.
 w reg delete 'HKLM\SYSTEM\CurrentControlSet\Services\KVGLDisk' /f >/dev/null
@@ -294,7 +295,7 @@ kill "$busy_pid" 2>/dev/null
 wait "$busy_pid" 2>/dev/null
 w regedit /S "$(w winepath -w "$work/machine.reg" | tr -d '\r')"
 
-echo "== upgrade with the copy of $old_version running"
+section "upgrade with the copy of $old_version running"
 start_from_run_value
 install_silently "$setup_new"
 check "the running copy of $old_version was ended" wait_for 5 resident_ended
@@ -317,6 +318,28 @@ start_from_run_value && check "at the next logon the Run command starts $new_ver
     cmp -s "$program/orientix.exe" "$instdir/orientix.exe"
 w "$exe_win" /e
 check "orientix.exe /e ends it" wait_for 15 resident_ended
+
+section "an interactive install starts Orientix for the user at the end"
+# Install on the welcome page, and Finish, with "Start Orientix now" checked, once the files are
+# down and the finish page is up.
+w reg delete "$user_key" /v InitStatus /f >/dev/null 2>&1
+touch -d @0 "$instdir/Uninstall.exe"
+"$wine" "$setup_new" </dev/null >/dev/null 2>>"$log" &
+setup_pid=$!
+click() { w "$drive_c/OrientixTest/post-command.exe" '#32770' 1; }
+uninstaller_written() { [ "$instdir/Uninstall.exe" -nt "$instdir/Readme.html" ]; }
+if wait_for 20 click && wait_for 20 uninstaller_written; then
+    sleep 1
+    click
+    check "the installer ends with 0" eval 'wait_for 20 eval "! kill -0 $setup_pid 2>/dev/null" && wait $setup_pid'
+    check "Orientix runs for the user" wait_for 20 init_status_is 0x0
+    check "the Run value, the entry and the files are those of $new_version" eval \
+        '[ "$(reg_value "$run_key" Orientix)" = "\"$exe_win\"" ] && [ "$(arp_entries)/$(reg_value "$uninstall_key" DisplayVersion)" = "1/$new_version" ] && cmp -s "$program/orientix.exe" "$instdir/orientix.exe"'
+    w "$exe_win" /e
+else
+    fail "the interactive installer showed no page to click"
+    kill "$setup_pid" 2>/dev/null
+fi
 
 uninstall_silently
 check "the second uninstall leaves nothing either" eval '[ ! -e "$instdir" ] && ! reg_has_key "$uninstall_key"'
