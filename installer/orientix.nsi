@@ -60,6 +60,9 @@ VIAddVersionKey "LegalCopyright" "${PUBLISHER}"
 !define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\Readme.html"
 !define MUI_FINISHPAGE_SHOWREADME_TEXT "Show the user guide"
 !define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
+!define MUI_WELCOMEPAGE_TEXT "Orientix keeps the picture of your tablet PC upright.$\r$\n$\r$\n\
+    Setup installs Orientix ${VERSION} for all users of this computer into $INSTDIR, and starts \
+    it at every logon. A running Orientix is ended first.$\r$\n$\r$\nClick Install to continue."
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
