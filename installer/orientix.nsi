@@ -251,6 +251,17 @@ Section "Uninstall"
   SetRegView 64
   SetShellVarContext all
   Call un.EndRunningCopy
+  ; The program first: while a copy that could not be ended (another user's) still runs, its
+  ; file is busy, and the removal stops before anything else is gone.
+  ClearErrors
+  Delete "$INSTDIR\orientix.exe"
+  ${If} ${FileExists} "$INSTDIR\orientix.exe"
+    MessageBox MB_OK|MB_ICONSTOP "Could not remove $INSTDIR\orientix.exe: it is in use.$\r$\n\
+        If Orientix still runs for another user, ask them to exit it (Exit in its menu), then \
+        remove Orientix again." /SD IDOK
+    SetErrorLevel 2
+    Abort
+  ${EndIf}
   !insertmacro ProgramFiles_Remove
   Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"

@@ -271,7 +271,7 @@ check "$old_version installed" test "$(reg_value "$uninstall_key" DisplayVersion
 printf '; edited by the administrator\r\n' >>"$instdir/German/setting.ini"
 edited=$(sha256sum <"$instdir/German/setting.ini")
 
-section "a copy that cannot be ended stops the upgrade before it changes anything"
+section "a copy that cannot be ended stops the upgrade and the uninstall before they change anything"
 # A start refused for want of the sensor driver keeps its message box up, and its file busy;
 # the end switch finds no resident window to end.
 w reg delete 'HKLM\SYSTEM\CurrentControlSet\Services\KVGLDisk' /f >/dev/null
@@ -288,6 +288,13 @@ if wait_for 20 init_status_is 0x1; then
     check "the installation is as it was" eval \
         'installed_after=$(w reg query "$uninstall_key" | tr -d "\r");
          diff <(echo "$installed_before") <(echo "$installed_after") >&2 && diff -r -q "$work/before" "$instdir" >&2'
+    # The same copy keeps the uninstaller from removing anything.
+    w "$instdir_win\\Uninstall.exe" /S >/dev/null
+    sleep 0.5
+    wait_for 30 eval '! uninstaller_running' || fail "the uninstaller did not finish within 30 s"
+    installed_after=$(w reg query "$uninstall_key" | tr -d '\r')
+    check "the uninstaller leaves the installation as it was" eval \
+        'diff <(echo "$installed_before") <(echo "$installed_after") >&2 && diff -r -q "$work/before" "$instdir" >&2 && [ -n "$(reg_value "$run_key" Orientix)" ] && [ -f "$shortcut" ]'
 else
     fail "a start without the sensor driver did not stop at its message box"
 fi
