@@ -268,6 +268,10 @@ check "the maker's keys stay" reg_has_key 'HKLM\SOFTWARE\Korvane\KVD71A9'
 section "upgrade from $old_version to $new_version"
 install_silently "$setup_old"
 check "$old_version installed" test "$(reg_value "$uninstall_key" DisplayVersion)" = "$old_version"
+rm -rf "$work/zip"
+unzip -q "$work/old/dist/Orientix-$old_version-x64.zip" -d "$work/zip"
+check "the release's zip holds the files its installer put down; SHA256SUMS fits" eval \
+    'same_files "$work/zip/Orientix" "$instdir" && (cd "$work/old/dist" && sha256sum --quiet -c SHA256SUMS)'
 printf '; edited by the administrator\r\n' >>"$instdir/German/setting.ini"
 edited=$(sha256sum <"$instdir/German/setting.ini")
 
