@@ -1,5 +1,5 @@
 cmake_minimum_required(VERSION 3.25)
-# cmake -DBINARY=<exe> -DOBJDUMP=<objdump> -P check_resources.cmake
+# cmake -DBINARY=<exe> -DOBJDUMP=<objdump> -DVERSION=<major.minor.patch> -P check_resources.cmake
 #
 # The icons 107, 108 and 129, the manifest and the version record of orientix.rc are in the
 # binary, and the manifest says what the program relies on.
@@ -53,8 +53,9 @@ if(NOT n EQUAL 1)
     message(FATAL_ERROR "the manifest must declare Windows 7 only:\n${manifest}")
 endif()
 
-file(STRINGS ${BINARY} version ENCODING UTF-16LE REGEX "^(Orientix|1\\.0\\.0|orientix\\.exe)$")
-foreach(want Orientix 1.0.0 orientix.exe)
+string(REPLACE "." "\\." version_pattern "${VERSION}")
+file(STRINGS ${BINARY} version ENCODING UTF-16LE REGEX "^(Orientix|${version_pattern}|orientix\\.exe)$")
+foreach(want Orientix ${VERSION} orientix.exe)
     if(NOT want IN_LIST version)
         message(FATAL_ERROR "version record lacks ${want}: ${version}")
     endif()

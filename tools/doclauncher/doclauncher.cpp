@@ -1,7 +1,8 @@
 // DocLauncher.exe stand-in: appends its whole command line, as GetCommandLineW gives it, and its
-// current folder to "DocLauncher.log" beside itself (UTF-8, one line each, separated by a tab),
-// then ends with 0. The maker's launcher opens the document named by its argument; a test only
-// needs to know that it was started and with what.
+// current folder to a log beside itself named like the executable ("DocLauncher.log"; UTF-8, one
+// line each, separated by a tab), then ends with 0. The real launcher (installer/doclauncher/)
+// opens the document named by its argument; a test of the Help item only needs to know that it
+// was started and with what. Copied under another name it also serves as a stand-in browser.
 #include <windows.h>
 
 #include <string>
@@ -27,8 +28,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
         return 2;
     }
     std::wstring log(path, n);
-    log.resize(log.find_last_of(L"\\/") + 1);
-    log += L"DocLauncher.log";
+    std::size_t dot = log.find_last_of(L'.');
+    if (dot != std::wstring::npos && dot > log.find_last_of(L"\\/")) {
+        log.resize(dot);
+    }
+    log += L".log";
 
     wchar_t folder[MAX_PATH] = {};
     GetCurrentDirectoryW(MAX_PATH, folder);

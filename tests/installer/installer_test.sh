@@ -1,0 +1,363 @@
+#!/usr/bin/env bash
+# The installer under Wine, in a fresh prefix of its own (build/installer-test/prefix), as an
+# administrator would use it: silent install, the logon start, the Help item, the help
+# launcher's refusals, a refused downgrade, an uninstall while Orientix runs, and an upgrade from
+# an older release (built here with scripts/release --version).
+#
+#   tests/installer/installer_test.sh [WIN64_BUILD_DIR]     (default build/win64, already built)
+#
+# The maker's components that orientix.exe needs to become resident (the shock-sensor driver's
+# service key, the stand-in KVD71A9.dll and its key, the system manager's product type) are put
+# into the prefix by this test, never by the installer. A stand-in browser (the stand-in
+# launcher, which records its command line) is registered for .html. Exit code 0 when every
+# check holds; each failed check prints what was expected and what was found.
+set -uo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/../.."
+root=$(pwd)
+build=$(realpath -m "${1:-build/win64}")
+work=$root/build/installer-test
+prefix=$work/prefix
+wine=${ORIENTIX_WINE:-/usr/lib/wine/wine64}
+wineserver=$(dirname "$wine")/wineserver
+log=$work/wine.log
+
+failures=0
+section() { echo "== $* (at ${SECONDS}s)"; }
+fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
+die() { echo "installer test: $*" >&2; exit 2; }
+check() { # description, command...: a check that must hold
+    local what=$1; shift
+    if "$@"; then echo "  ok   $what"; else fail "$what"; fi
+}
+# Polls a command for up to $1 seconds.
+wait_for() {
+    local limit=$1; shift
+    local end=$((SECONDS + limit))
+    until "$@"; do
+        [ $SECONDS -lt $end ] || return 1
+        sleep 0.2
+    done
+}
+
+setup_new=$(ls "$build"/OrientixSetup-*-x64.exe 2>/dev/null | head -1)
+[ -n "$setup_new" ] || die "no OrientixSetup-*-x64.exe in $build (build the win64 preset first)"
+new_version=$(cat "$build/orientix-version.txt")
+program=$build/installer/program
+for f in "$build/tools/KVD71A9.dll" "$build/tools/doclauncher/DocLauncher.exe" \
+         "$build/tests/installer/post-command.exe" "$program/orientix.exe"; do
+    [ -f "$f" ] || die "$f is missing (build the win64 preset first)"
+done
+
+# An older release to upgrade from: the same sources as an earlier version, with an earlier time
+# on every file, so that a replaced file can be told from a kept one.
+IFS=. read -r major minor patch <<<"$new_version"
+if [ "$patch" -gt 0 ]; then old_version=$major.$minor.$((patch - 1))
+elif [ "$minor" -gt 0 ]; then old_version=$major.$((minor - 1)).0
+else old_version=$((major - 1)).9.0; fi
+mkdir -p "$work"
+section "building Orientix $old_version to upgrade from"
+SOURCE_DATE_EPOCH=946684800 scripts/release --version "$old_version" --build-dir "$work/old" \
+    --out "$work/old/dist" >"$work/old-release.log" 2>&1 ||
+    { cat "$work/old-release.log" >&2; die "scripts/release --version $old_version failed"; }
+setup_old=$work/old/dist/OrientixSetup-$old_version-x64.exe
+
+# --- a fresh prefix with an X server and a primed server ----------------------------------
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
+"$wineserver" -k </dev/null >/dev/null 2>&1
+rm -rf "$prefix"
+mkdir -p "$prefix"
+: >"$log"
+xvfb_pid=
+cleanup() {
+    "$wineserver" -k </dev/null >/dev/null 2>&1
+    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null
+}
+trap cleanup EXIT
+if [ -z "${DISPLAY:-}" ]; then
+    fifo=$(mktemp -u)
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" </dev/null >/dev/null 2>&1 &
+    xvfb_pid=$!
+    read -r -t 20 num <"$fifo"
+    rm -f "$fifo"
+    [ -n "${num:-}" ] || die "Xvfb did not start"
+    export DISPLAY=":$num"
+fi
+section "fresh prefix $prefix"
+"$wine" wineboot -i </dev/null >>"$log" 2>&1
+"$wineserver" -w </dev/null >/dev/null 2>&1
+"$wineserver" -p </dev/null >/dev/null 2>&1
+"$wine" cmd /c exit </dev/null >/dev/null 2>&1
+
+w() { "$wine" "$@" </dev/null 2>>"$log"; }
+drive_c=$prefix/drive_c
+instdir_win='C:\Program Files\Korvane\Orientix'
+instdir=$drive_c/Program\ Files/Korvane/Orientix
+exe_win="$instdir_win\\orientix.exe"
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Orientix'
+run_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Run'
+user_key='HKCU\Software\Korvane\Orientix'
+shortcut="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Orientix.lnk"
+
+# The data of one registry value ("" when absent), and whether a key exists.
+reg_value() { w reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^    $2    REG_[A-Z_]*    //p"; }
+reg_has_key() { w reg query "$1" >/dev/null 2>&1; }
+
+# The maker's installation and an administrator's machine values, test-only.
+mkdir -p "$drive_c/OrientixTest/maker" "$drive_c/OrientixTest/browser"
+cp "$build/tools/KVD71A9.dll" "$drive_c/OrientixTest/maker/"
+cp "$build/tools/doclauncher/DocLauncher.exe" "$drive_c/OrientixTest/browser/browser.exe"
+cp "$build/tests/installer/post-command.exe" "$drive_c/OrientixTest/"
+cat >"$work/machine.reg" <<'EOF'
+Windows Registry Editor Version 5.00
+
+[HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Services\KVGLDisk]
+"DisplayName"="Korvane Shock Sensor Filter"
+
+[HKEY_LOCAL_MACHINE\SOFTWARE\Korvane\KVD71A9]
+"InstPath"="C:\\OrientixTest\\maker"
+"DllName"="KVD71A9.dll"
+
+[HKEY_LOCAL_MACHINE\Software\Korvane\PXM]
+"InstallDir"="C:\\Program Files\\Korvane\\PXM"
+"Type"=dword:00000004
+
+[HKEY_LOCAL_MACHINE\Software\Korvane\Orientix]
+"DebugLevel"=dword:00000001
+"DisableTTIconColorChange"=dword:00000001
+
+[HKEY_LOCAL_MACHINE\Software\Classes\.html]
+@="OrientixTest.Browser"
+
+[HKEY_LOCAL_MACHINE\Software\Classes\OrientixTest.Browser\shell\open\command]
+@="\"C:\\OrientixTest\\browser\\browser.exe\" \"%1\""
+EOF
+w regedit /S "$(w winepath -w "$work/machine.reg" | tr -d '\r')" ||
+    die "could not set up the maker's registry data"
+browser_log=$drive_c/OrientixTest/browser/browser.log
+
+# --- helpers for the program as a user runs it ---------------------------------------------
+resident_pid=
+# The command of the Run value, as Windows starts it at logon: the quoted path, started.
+start_from_run_value() {
+    local command
+    command=$(reg_value "$run_key" Orientix)
+    [ "$command" = "\"$exe_win\"" ] ||
+        { fail "Run value: expected \"$exe_win\" (quoted), found '$command'"; return 1; }
+    w reg delete "$user_key" /v InitStatus /f >/dev/null 2>&1
+    "$wine" "${command//\"/}" </dev/null >/dev/null 2>>"$log" &
+    resident_pid=$!
+    # InitStatus 0 is written when the main window is created: the copy is resident.
+    wait_for 20 init_status_is 0x0 ||
+        { fail "the Run command started no resident copy (InitStatus '$(reg_value "$user_key" InitStatus)')"; return 1; }
+    kill -0 "$resident_pid" 2>/dev/null || { fail "the resident copy ended at once"; return 1; }
+}
+init_status_is() { [ "$(reg_value "$user_key" InitStatus)" = "$1" ]; }
+resident_ended() { ! kill -0 "$resident_pid" 2>/dev/null; }
+
+same_files() { # folder a, folder b (except Uninstall.exe): the same names and contents
+    diff <(cd "$1" && find . -type f ! -name Uninstall.exe | sort) \
+         <(cd "$2" && find . -type f ! -name Uninstall.exe | sort) >&2 &&
+    diff -r -q -x Uninstall.exe "$1" "$2" >&2
+}
+estimated_size_fits() {
+    local kb bytes
+    kb=$(( $(reg_value "$uninstall_key" EstimatedSize) ))
+    bytes=$(find "$instdir" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')
+    [ "$kb" -gt 0 ] && [ $((kb - bytes / 1024)) -ge -4 ] && [ $((kb - bytes / 1024)) -le 4 ] ||
+        { echo "EstimatedSize $kb KB, files $((bytes / 1024)) KB" >&2; return 1; }
+}
+arp_entries() { w reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s | tr -d '\r' |
+                grep -c '^    DisplayName    REG_SZ    Orientix$'; }
+install_silently() { # setup: expects exit code 0
+    w "$1" /S >/dev/null
+    local rc=$?
+    [ $rc -eq 0 ] || { fail "$(basename "$1") /S exited with $rc"; return 1; }
+}
+# The uninstaller runs on from a copy in the temporary folder: done when that copy has ended.
+uninstaller_running() {
+    local pid
+    for pid in $(pgrep -f -- '~nsu' 2>/dev/null); do
+        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$prefix" && return 0
+    done
+    return 1
+}
+uninstall_silently() {
+    w "$instdir_win\\Uninstall.exe" /S >/dev/null
+    local rc=$?
+    [ $rc -eq 0 ] || { fail "Uninstall.exe /S exited with $rc"; return 1; }
+    sleep 0.5
+    wait_for 30 eval '! uninstaller_running' || fail "the uninstaller did not finish within 30 s"
+}
+
+# --- 1. a fresh install of this version ----------------------------------------------------
+section "install $(basename "$setup_new") silently"
+install_silently "$setup_new"
+check "the program folder holds the release's files and the uninstaller" \
+    eval 'same_files "$program" "$instdir" && [ -f "$instdir/Uninstall.exe" ]'
+check "Run value is the quoted path" test "$(reg_value "$run_key" Orientix)" = "\"$exe_win\""
+check "Programs and Features: name, version, publisher" test \
+    "$(reg_value "$uninstall_key" DisplayName)/$(reg_value "$uninstall_key" DisplayVersion)/$(reg_value "$uninstall_key" Publisher)" \
+    = "Orientix/$new_version/Korvane"
+check "Programs and Features: uninstall commands" test \
+    "$(reg_value "$uninstall_key" UninstallString)|$(reg_value "$uninstall_key" QuietUninstallString)" \
+    = "\"$instdir_win\\Uninstall.exe\"|\"$instdir_win\\Uninstall.exe\" /S"
+check "Programs and Features: size of the installed files" estimated_size_fits
+check "Start-menu entry" test -f "$shortcut"
+
+section "the logon start, the Help item, the help launcher"
+start_from_run_value && check "the Run command starts a resident copy" true
+w "$drive_c/OrientixTest/post-command.exe" KVOX5E2A7C1D9B3F46E08A2D7C4B19F0E6A3 400
+check "the Help item opens Readme.html of the program folder in the default browser" \
+    wait_for 15 grep -sqF "\"$instdir_win\\Readme.html\"" "$browser_log"
+lines() { if [ -f "$browser_log" ]; then wc -l <"$browser_log"; else echo 0; fi; }
+more_lines_than() { [ "$(lines)" -gt "$1" ]; }
+# name of the case | arguments | exit code
+while IFS='|' read -r what args expected; do
+    before=$(lines)
+    eval "set -- $args"
+    w "$instdir_win\\DocLauncher.exe" "$@"
+    rc=$?
+    if [ "$expected" = 0 ]; then
+        check "launcher opens: $what" eval '[ $rc -eq 0 ] && wait_for 10 more_lines_than "$before"'
+    else
+        sleep 0.3
+        check "launcher refuses ($expected): $what" eval '[ $rc -eq $expected ] && [ "$(lines)" -eq "$before" ]'
+        [ $rc -eq "$expected" ] || echo "    exit code $rc" >&2
+    fi
+done <<'EOF'
+the help document|Readme.html|0
+the help document in other case|README.HTML|0
+no argument||1
+two arguments|Readme.html extra|1
+a parent folder|'..\Orientix\Readme.html'|1
+a subfolder|'English\setting.ini'|1
+an absolute path|'C:\windows\win.ini'|1
+a rooted path|'\Readme.html'|1
+a forward slash|/Readme.html|1
+a drive-relative name|'C:Readme.html'|1
+a stream|Readme.html:x|1
+a trailing dot|Readme.html.|1
+a wildcard|'*.html'|1
+a program beside it|orientix.exe|1
+another file beside it|Language.ini|1
+a document that is not there|Missing.html|2
+EOF
+
+section "a downgrade is refused"
+w "$setup_old" /S >/dev/null
+rc=$?
+check "the older installer exits with 2" test $rc -eq 2
+check "nothing changed: version, files, the running copy" eval \
+    '[ "$(reg_value "$uninstall_key" DisplayVersion)" = "$new_version" ] && same_files "$program" "$instdir" && ! resident_ended'
+
+section "uninstall silently while Orientix runs"
+user_choices=$(w reg query "$user_key" | tr -d '\r' | grep -v InitStatus)
+uninstall_silently
+check "the running copy was ended" wait_for 5 resident_ended
+check "the program folder and the maker's folder are gone" eval '[ ! -e "$instdir" ] && [ ! -e "$drive_c/Program Files/Korvane" ]'
+check "Run value, Start-menu entry and uninstaller key are gone" eval \
+    '[ -z "$(reg_value "$run_key" Orientix)" ] && [ ! -e "$shortcut" ] && ! reg_has_key "$uninstall_key"'
+check "the user's choices stay" eval \
+    '[ -n "$(reg_value "$user_key" Pause)" ] && [ "$(w reg query "$user_key" | tr -d "\r" | grep -v InitStatus)" = "$user_choices" ]'
+check "DebugLevel and DisableTTIconColorChange stay" test \
+    "$(reg_value 'HKLM\Software\Korvane\Orientix' DebugLevel)/$(reg_value 'HKLM\Software\Korvane\Orientix' DisableTTIconColorChange)" = "0x1/0x1"
+check "the maker's keys stay" reg_has_key 'HKLM\SOFTWARE\Korvane\KVD71A9'
+
+# --- 2. an upgrade from the older release --------------------------------------------------
+section "upgrade from $old_version to $new_version"
+install_silently "$setup_old"
+check "$old_version installed" test "$(reg_value "$uninstall_key" DisplayVersion)" = "$old_version"
+rm -rf "$work/zip"
+unzip -q "$work/old/dist/Orientix-$old_version-x64.zip" -d "$work/zip"
+check "the release's zip holds the files its installer put down; SHA256SUMS fits" eval \
+    'same_files "$work/zip/Orientix" "$instdir" && (cd "$work/old/dist" && sha256sum --quiet -c SHA256SUMS)'
+printf '; edited by the administrator\r\n' >>"$instdir/German/setting.ini"
+edited=$(sha256sum <"$instdir/German/setting.ini")
+
+section "a copy that cannot be ended stops the upgrade and the uninstall before they change anything"
+# A start refused for want of the sensor driver keeps its message box up, and its file busy;
+# the end switch finds no resident window to end.
+w reg delete 'HKLM\SYSTEM\CurrentControlSet\Services\KVGLDisk' /f >/dev/null
+w reg delete "$user_key" /v InitStatus /f >/dev/null 2>&1
+"$wine" "$exe_win" </dev/null >/dev/null 2>>"$log" &
+busy_pid=$!
+if wait_for 20 init_status_is 0x1; then
+    installed_before=$(w reg query "$uninstall_key" | tr -d '\r')
+    rm -rf "$work/before"
+    cp -a "$instdir" "$work/before"
+    w "$setup_new" /S >/dev/null
+    rc=$?
+    check "the installer exits with 2" test $rc -eq 2
+    check "the installation is as it was" eval \
+        'installed_after=$(w reg query "$uninstall_key" | tr -d "\r");
+         diff <(echo "$installed_before") <(echo "$installed_after") >&2 && diff -r -q "$work/before" "$instdir" >&2'
+    # The same copy keeps the uninstaller from removing anything.
+    w "$instdir_win\\Uninstall.exe" /S >/dev/null
+    sleep 0.5
+    wait_for 30 eval '! uninstaller_running' || fail "the uninstaller did not finish within 30 s"
+    installed_after=$(w reg query "$uninstall_key" | tr -d '\r')
+    check "the uninstaller leaves the installation as it was" eval \
+        'diff <(echo "$installed_before") <(echo "$installed_after") >&2 && diff -r -q "$work/before" "$instdir" >&2 && [ -n "$(reg_value "$run_key" Orientix)" ] && [ -f "$shortcut" ]'
+else
+    fail "a start without the sensor driver did not stop at its message box"
+fi
+kill "$busy_pid" 2>/dev/null
+wait "$busy_pid" 2>/dev/null
+w regedit /S "$(w winepath -w "$work/machine.reg" | tr -d '\r')"
+
+section "upgrade with the copy of $old_version running"
+start_from_run_value
+install_silently "$setup_new"
+check "the running copy of $old_version was ended" wait_for 5 resident_ended
+check "one entry in Programs and Features, of $new_version" test \
+    "$(arp_entries)/$(reg_value "$uninstall_key" DisplayVersion)" = "1/$new_version"
+# Replaced: the new release's content and time (the older release's files are from 2000).
+replaced() {
+    local f
+    for f in orientix.exe DocLauncher.exe Readme.html Language.ini English/setting.ini; do
+        cmp -s "$program/$f" "$instdir/$f" && [ "$instdir/$f" -nt "$work/old/installer/program/$f" ] ||
+            { echo "    $f not replaced" >&2; return 1; }
+    done
+}
+check "the program files and the unedited English setting.ini are replaced" replaced
+check "the administrator's edited German setting.ini is kept" test \
+    "$(sha256sum <"$instdir/German/setting.ini")" = "$edited"
+check "the Run value and the Start-menu entry remain" eval \
+    '[ "$(reg_value "$run_key" Orientix)" = "\"$exe_win\"" ] && [ -f "$shortcut" ]'
+start_from_run_value && check "at the next logon the Run command starts $new_version" \
+    cmp -s "$program/orientix.exe" "$instdir/orientix.exe"
+w "$exe_win" /e
+check "orientix.exe /e ends it" wait_for 15 resident_ended
+
+section "an interactive install starts Orientix for the user at the end"
+# Install on the welcome page, and Finish, with "Start Orientix now" checked, once the files are
+# down and the finish page is up.
+w reg delete "$user_key" /v InitStatus /f >/dev/null 2>&1
+touch -d @0 "$instdir/Uninstall.exe"
+"$wine" "$setup_new" </dev/null >/dev/null 2>>"$log" &
+setup_pid=$!
+click() { w "$drive_c/OrientixTest/post-command.exe" '#32770' 1; }
+uninstaller_written() { [ "$instdir/Uninstall.exe" -nt "$instdir/Readme.html" ]; }
+if wait_for 20 click && wait_for 20 uninstaller_written; then
+    sleep 1
+    click
+    check "the installer ends with 0" eval 'wait_for 20 eval "! kill -0 $setup_pid 2>/dev/null" && wait $setup_pid'
+    check "Orientix runs for the user" wait_for 20 init_status_is 0x0
+    check "the Run value, the entry and the files are those of $new_version" eval \
+        '[ "$(reg_value "$run_key" Orientix)" = "\"$exe_win\"" ] && [ "$(arp_entries)/$(reg_value "$uninstall_key" DisplayVersion)" = "1/$new_version" ] && cmp -s "$program/orientix.exe" "$instdir/orientix.exe"'
+    w "$exe_win" /e
+else
+    fail "the interactive installer showed no page to click"
+    kill "$setup_pid" 2>/dev/null
+fi
+
+uninstall_silently
+check "the second uninstall leaves nothing either" eval '[ ! -e "$instdir" ] && ! reg_has_key "$uninstall_key"'
+
+echo
+if [ $failures -gt 0 ]; then
+    echo "installer test: $failures check(s) FAILED (Wine's output: $log)" >&2
+    exit 1
+fi
+echo "installer test: every check holds"
