@@ -73,6 +73,22 @@ TEST(Player, TheTraceOnlyAddsLinesAndEveryRunIsTheSame) {
                            "running"));
 }
 
+// Events of one moment happen in the order written, all of them before the tick due then, even
+// when the first posts messages that the program handles in between.
+TEST(Player, EventsOfOneMomentComeBeforeTheTickDueThen) {
+    for (const char* first : {"1s start /PP\n", "1s menu pause\n", "0.5s sleep\n1s resume\n"}) {
+        vt::PlayResult r =
+            PlayText(std::string("debug-level 1\n") + first + "1s start /PT\n2s end\n", true);
+        auto last = std::find(r.lines.begin(), r.lines.end(), "    1.000  > start /PT");
+        ASSERT_NE(last, r.lines.end()) << first;
+        auto tick = std::find_if(r.lines.begin(), r.lines.end(), [](const std::string& l) {
+            return l.rfind("    1.000  |", 0) == 0 && l.ends_with("### OnRotationObserveTimer");
+        });
+        ASSERT_NE(tick, r.lines.end()) << "the tick at 1 s runs: " << first;
+        EXPECT_GT(tick, last) << "after every event of that moment: " << first;
+    }
+}
+
 TEST(Cli, RefusesWhatItCannotPlay) {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "vt-cli-test";
     std::filesystem::create_directories(dir);
@@ -92,12 +108,20 @@ TEST(Cli, RefusesWhatItCannotPlay) {
         {{good, good}, 2, "usage:"},
         {{"--check", good}, 1, "no expected timeline"},
         {{"--check", "--svg", "x.svg", good}, 2, "usage:"},
+        {{dir.string()}, 2, dir.string() + ": is a folder, not a scenario file"},
+        {{(dir / "absent.scenario").string()}, 2, "cannot open the scenario file (no such file)"},
+        // The drawing's place is checked before anything plays.
+        {{"--svg", (dir / "no" / "x.svg").string(), good}, 2, "there is no folder"},
+        {{"--svg", dir.string(), good}, 2, "is a folder (give a file name)"},
     };
     for (const Case& c : cases) {
         std::ostringstream out;
         std::ostringstream err;
         EXPECT_EQ(vt::RunCli(c.args, out, err, vt::OrientixProgram()), c.code) << c.args[0];
         EXPECT_NE(err.str().find(c.err), std::string::npos) << err.str();
+        if (c.code == 2) {
+            EXPECT_EQ(out.str(), "") << "nothing is played: " << c.args[0];
+        }
     }
     std::ostringstream out;
     std::ostringstream err;
