@@ -96,6 +96,11 @@ public:
             if (!frozen_) {
                 timeline_.Trace(line);
             }
+            // The timeline has what it needs of each line: a simulated day's trace need not
+            // stay in memory.
+            if (machine_.debugOutput.Count() >= 4096) {
+                machine_.debugOutput.Clear();
+            }
         };
         machine_.shockSensorDriver.sampleAt = [this](std::uint64_t) {
             std::uint32_t sample = CurrentSample();
