@@ -69,7 +69,7 @@ TEST(SvgDrawing, NoDirectionReadsDarkOnItsLightBand) {
     s.gravity = {{0, -1}};
     s.display = {{0, 0}};
     std::string svg = vt::DrawSvg(s, "flat");
-    EXPECT_TRUE(Has(svg, "fill=\"#222222\">no direction</text>")) << svg;
+    EXPECT_TRUE(Has(svg, "style=\"fill:#222222\">no direction</text>")) << svg;
 }
 
 // Reasons come from the observer's ticks, only where gravity pointed elsewhere than the display

@@ -262,7 +262,8 @@ public:
                 const std::string& label = Fits(p.label, x1 - x0) ? p.label : p.shortLabel;
                 if (Fits(label, x1 - x0)) {
                     Text((x0 + x1) / 2, y + h / 2 + 4, label,
-                         "text-anchor=\"middle\" class=\"value\" fill=\"" +
+                         // A style, not a fill attribute: the sheet's rule for text would win.
+                         "text-anchor=\"middle\" class=\"value\" style=\"fill:" +
                              std::string(TextOn(p.colour)) + "\"");
                 }
             }
