@@ -99,8 +99,11 @@ TEST(SvgDrawing, TheProgramsReasonWhereTheDisplayDidNotFollow) {
     for (std::uint64_t t = 11000; t < 13000; t += 500) {
         tick(t, D::Profile, "PROFILE_CONVERTIBLE_UNDOCKED_NOTE");
     }
-    for (std::uint64_t t = 13000; t < 20000; t += 500) {
+    for (std::uint64_t t = 13000; t < 16000; t += 500) {
         tick(t, D::Agrees);
+    }
+    for (std::uint64_t t = 16000; t < 20000; t += 500) {
+        s.ticks.push_back({t, D::OtherSession, {}}); // nothing reads the sensor meanwhile
     }
     std::string svg = vt::DrawSvg(s, "reasons");
     EXPECT_EQ(Count(svg, ">paused</text>"), 1) << "only the lane's name: paused, but gravity "
@@ -108,6 +111,7 @@ TEST(SvgDrawing, TheProgramsReasonWhereTheDisplayDidNotFollow) {
     EXPECT_TRUE(Has(svg, ">holding</text>")) << "the hold before the turn";
     EXPECT_TRUE(Has(svg, ">held too briefly</text>"));
     EXPECT_TRUE(Has(svg, ">notebook mode</text>"));
+    EXPECT_TRUE(Has(svg, ">another user</text>")) << "the program did not look: its reason shows";
     EXPECT_TRUE(Has(svg, "from its trace"));
 }
 

@@ -363,8 +363,9 @@ public:
         return best;
     }
 
-    // Where gravity pointed somewhere the display did not go, the observer's reason; the time
-    // a turn waited for its hold is shown pale, a hold given up before its time as too brief.
+    // Where gravity pointed somewhere the display did not go, or where the observer did not
+    // read it at all, the observer's reason; the time a turn waited for its hold is shown pale,
+    // a hold given up before its time as too brief.
     std::vector<Piece> ReasonPieces() const {
         std::vector<Piece> pieces;
         std::uint64_t period = TickPeriod();
@@ -376,7 +377,12 @@ public:
             Reason r = ReasonOf(tick.decision, tick.detail);
             bool always =
                 tick.decision == Decision::NoDirection || tick.decision == Decision::SensorFailed;
-            if (r.text.empty() || (!always && (gravity < 0 || gravity == display))) {
+            // Where nothing read the sensor at this tick (another user, say), the reason tells
+            // why the program did not even look.
+            bool read = std::binary_search(
+                series_.sensor.begin(), series_.sensor.end(), SensorPoint{tick.t, {}, true},
+                [](const SensorPoint& a, const SensorPoint& b) { return a.t < b.t; });
+            if (r.text.empty() || (!always && read && (gravity < 0 || gravity == display))) {
                 continue;
             }
             if (tick.decision == Decision::Holding) {
@@ -680,6 +686,7 @@ public:
                 {"180", DirectionColour(180)},
                 {"270", DirectionColour(270)},
                 {"no direction", DirectionColour(-1)},
+                {"not read", "#ffffff"},
                 {"failed read", "#7b1f1f"}});
         // The reasons that occur, each once.
         std::vector<Reason> seen;
