@@ -295,8 +295,11 @@ public:
             double top = y + 1;
             double x = kLeft + kColumn * static_cast<double>(c);
             Rect(x, y + 1, kColumn, h - 2, "#ffffff");
+            // However brief, a value present in the column keeps a third of its height.
+            const double least = (h - 2) / 3;
             for (const auto& [colour, share] : cover[c]) {
-                double part = (h - 2) * share / std::max(total, kColumn);
+                double part = std::max(least, (h - 2) * share / std::max(total, kColumn));
+                part = std::min(part, y + h - 1 - top);
                 Rect(x, top, kColumn, part, colour);
                 top += part;
             }
