@@ -3,7 +3,8 @@
 // display, the notification area, menus and message boxes, the user's registry values, the
 // antenna gain) and notes every change since it last looked; it looks whenever the program
 // waits for a message and whenever the program writes a trace line, so changes stand next to
-// the trace lines that led to them. It also keeps the series that the SVG drawing shows.
+// the trace lines that led to them. It also keeps the series that the SVG drawing shows, the
+// observer's decision at each tick among them, read from the program's trace.
 #pragma once
 
 #include "attitude.h"
