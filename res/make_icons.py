@@ -1,28 +1,46 @@
 #!/usr/bin/env python3
-"""Draws the icons of orientix.exe and writes them as .ico files beside this script.
+"""Draws the icons of orientix.exe and writes them as .ico files beside this script, with a
+preview of the tray images on light and dark taskbars (docs/tray-icons.png).
 
   orientix.ico   icon 107, the program icon: 16, 32 and 48 pixels
   tray_low.ico   icon 108, the tray image at low antenna gain: 16 pixels
   tray_high.ico  icon 129, the tray image at high antenna gain: 16 pixels
 
 The glyph is an upright tablet between two clockwise rotation arrows; the two tray images differ
-only in colour, so the gain can be read from the notification area at a glance. Every image is
-32 bits per pixel with an alpha channel. Standard library only; the output is the same on every
-run, so the committed files can be checked by running the script again (git diff shows nothing).
+only in colour, so the gain can be read from the notification area at a glance. Windows 7's
+taskbar is light (Windows 7 Basic, Classic) or dark glass (Aero), so every shape has a light
+part and a dark part: the tablet a light frame inside a dark outline, the arrows a bright fill
+inside a dark outline. Whatever the taskbar, one of the two stands out, and the screen and the
+arrows carry the colour. Every image is 32 bits per pixel with an alpha channel. Standard library
+only; the output is the same on every run.
 
-    python3 res/make_icons.py
+    python3 res/make_icons.py           writes the icons and the preview
+    python3 res/make_icons.py --check   the committed files are what the script draws, and each
+                                        tray image stands out on both taskbars (exit 1 if not)
+
+Standing out is measured: at least 70% of the glyph's edge pixels, or the pixel inside each,
+contrast with the taskbar by 4.5:1 or more (the earlier drawing, dark frame and deep blue, had
+none on the dark taskbar and 58% on the light one).
 """
 
 import math
 import struct
+import sys
+import zlib
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
+PREVIEW = HERE.parent / "docs" / "tray-icons.png"
 
-BODY = (0x33, 0x38, 0x40)    # the tablet's frame
-WHITE = (0xFF, 0xFF, 0xFF)   # the home button
-BLUE = (0x1E, 0x78, 0xE6)    # low gain, and the program icon
-GREEN = (0x1E, 0xA8, 0x4A)   # high gain
+OUTLINE = (0x14, 0x18, 0x1E)  # around every shape: the edge on a light taskbar
+FRAME = (0xF2, 0xF4, 0xF7)    # the tablet's frame: the edge on a dark taskbar
+BUTTON = (0x14, 0x18, 0x1E)   # the home button
+BLUE = (0x4A, 0x9E, 0xFF)     # low gain, and the program icon
+GREEN = (0x2C, 0xD0, 0x4C)    # high gain
+
+# Windows 7's taskbars: Basic and Classic are light, Aero glass over the default dark wallpaper
+# is dark.
+TASKBARS = (("light", (0xD9, 0xE4, 0xF1)), ("dark", (0x15, 0x20, 0x2C)))
 
 SUPERSAMPLE = 8
 
@@ -47,52 +65,96 @@ class Arrow:
     fractions of the icon, y growing downwards; angles are in degrees, clockwise from the right
     (so clockwise on the screen)."""
 
-    RADIUS = 0.385
-    WIDTH = 0.09
-
-    def __init__(self, start, end):
+    def __init__(self, start, end, radius, width, head):
         self.start, self.end = start, end
+        self.radius, self.width, self.reach = radius, width, head
         t = math.radians(end)
-        ex, ey = 0.5 + self.RADIUS * math.cos(t), 0.5 + self.RADIUS * math.sin(t)
+        ex, ey = 0.5 + radius * math.cos(t), 0.5 + radius * math.sin(t)
         radial = (math.cos(t), math.sin(t))
         ahead = (-math.sin(t), math.cos(t))  # the direction of clockwise travel
-        half = 0.11
         self.head = (
-            (ex + ahead[0] * 0.13, ey + ahead[1] * 0.13),
-            (ex + radial[0] * half, ey + radial[1] * half),
-            (ex - radial[0] * half, ey - radial[1] * half),
+            (ex + ahead[0] * head, ey + ahead[1] * head),
+            (ex + radial[0] * head * 0.85, ey + radial[1] * head * 0.85),
+            (ex - radial[0] * head * 0.85, ey - radial[1] * head * 0.85),
         )
 
     def covers(self, x, y):
         if in_triangle(x, y, *self.head):
             return True
         dx, dy = x - 0.5, y - 0.5
-        if abs(math.hypot(dx, dy) - self.RADIUS) > self.WIDTH / 2:
+        if abs(math.hypot(dx, dy) - self.radius) > self.width / 2:
             return False
         angle = math.degrees(math.atan2(dy, dx)) % 360
         return (angle - self.start) % 360 <= (self.end - self.start) % 360
 
+    def near(self, x, y, distance):
+        """A quick bound: could the arrow lie within the distance of (x, y)?"""
+        return abs(math.hypot(x - 0.5, y - 0.5) - self.radius) <= self.reach + distance
 
-ARROWS = (Arrow(270, 345), Arrow(90, 165))
+
+class Layout:
+    """Where the shapes lie at one size. At 16 pixels every edge falls on a pixel's edge (a
+    tablet 4 pixels wide with a 2-pixel screen, arcs 2 pixels wide, each with its 1-pixel
+    outline), so that nothing blurs; larger icons have room for a roomier tablet."""
+
+    def __init__(self, size):
+        p = 1.0 / size
+        if size <= 16:
+            self.tablet = (6 * p, 1 * p, 10 * p, 15 * p)  # left, top, right, bottom
+            self.corner = 1.2 * p
+            self.arrows = (Arrow(328, 28, 6 * p, 2 * p, 3 * p),
+                           Arrow(148, 208, 6 * p, 2 * p, 3 * p))
+        else:
+            self.tablet = (0.32, 0.12, 0.68, 0.88)
+            self.corner = 0.08
+            self.arrows = (Arrow(300, 28, 0.39, 0.1, 0.13), Arrow(120, 208, 0.39, 0.1, 0.13))
+        left, top, right, bottom = self.tablet
+
+        def in_tablet(x, y):
+            return in_rounded_rect(x, y, left, top, right, bottom, self.corner)
+
+        def on_arrow(x, y):
+            return any(arrow.covers(x, y) for arrow in self.arrows)
+
+        in_tablet.near = lambda x, y, d: left - d <= x <= right + d and top - d <= y <= bottom + d
+        on_arrow.near = lambda x, y, d: any(arrow.near(x, y, d) for arrow in self.arrows)
+        self.in_tablet, self.on_arrow = in_tablet, on_arrow
 
 
-def colour_at(x, y, screen, size):
+def around(test, x, y, distance):
+    """Whether a shape lies within the distance of (x, y): the shape grown by an outline."""
+    if not test.near(x, y, distance):
+        return False
+    if test(x, y):
+        return True
+    for k in range(12):
+        a = math.pi * k / 6
+        if test(x + distance * math.cos(a), y + distance * math.sin(a)):
+            return True
+    return False
+
+
+def colour_at(x, y, screen, size, layout):
     """The colour of the topmost shape at (x, y), or None where the icon is transparent."""
-    left, right, top, bottom = 0.3, 0.7, 0.18, 0.82
-    if in_rounded_rect(x, y, left, top, right, bottom, 0.08):
-        inset = max(0.06, 1.0 / size)
+    line = 1.0 / size  # one pixel of outline at every size
+    left, top, right, bottom = layout.tablet
+    if layout.in_tablet(x, y):
+        inset = max(0.055, 1.0 / size)
         button = 0.05 if size >= 32 else 0.0
         if button and (x - 0.5) ** 2 + (y - (bottom - 0.065)) ** 2 <= button ** 2 / 2:
-            return WHITE
-        if (left + inset <= x <= right - inset and
-                top + inset <= y <= bottom - inset - (0.08 if size >= 32 else 0.0)):
+            return BUTTON
+        low = 2 * line if size <= 16 else 0.08  # the frame's chin, where the button sits
+        if left + inset <= x <= right - inset and top + inset <= y <= bottom - inset - low:
             return screen
-        return BODY
-    halo = 0.06  # a clear ring keeps the arrows apart from the tablet at 16 pixels
-    if in_rounded_rect(x, y, left - halo, top - halo, right + halo, bottom + halo, 0.08 + halo):
-        return None
-    if any(arrow.covers(x, y) for arrow in ARROWS):
+        return FRAME
+    if around(layout.in_tablet, x, y, line):
+        return OUTLINE
+    if around(layout.in_tablet, x, y, 1.6 * line):
+        return None  # a clear gap keeps the arrows apart from the tablet
+    if layout.on_arrow(x, y):
         return screen
+    if around(layout.on_arrow, x, y, line):
+        return OUTLINE
     return None
 
 
@@ -100,6 +162,7 @@ def render(size, screen):
     """Rows of straight (not premultiplied) BGRA pixels, top row first."""
     rows = []
     n = SUPERSAMPLE
+    layout = Layout(size)
     for py in range(size):
         row = bytearray()
         for px in range(size):
@@ -108,7 +171,7 @@ def render(size, screen):
             for sy in range(n):
                 for sx in range(n):
                     c = colour_at((px + (sx + 0.5) / n) / size, (py + (sy + 0.5) / n) / size,
-                                  screen, size)
+                                  screen, size, layout)
                     if c is not None:
                         r, g, b = r + c[0], g + c[1], b + c[2]
                         covered += 1
@@ -136,23 +199,129 @@ def dib(size, rows):
     return header + pixels + bytes(mask)
 
 
-def write_ico(path, images):
-    entries = b""
-    data = b""
-    offset = 6 + 16 * len(images)
-    for size, blob in images:
-        entries += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(blob),
-                               offset + len(data))
-        data += blob
-    path.write_bytes(struct.pack("<HHH", 0, 1, len(images)) + entries + data)
+def png(width, height, rows):
+    """A PNG of rows of RGB bytes."""
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+    raw = b"".join(b"\0" + bytes(row) for row in rows)
+    return (b"\x89PNG\r\n\x1a\n" +
+            chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
-def main():
+def composite(pixel, background):
+    """A straight BGRA pixel over an RGB background."""
+    b, g, r, a = pixel
+    return tuple(round((c * a + bg * (255 - a)) / 255) for c, bg in zip((r, g, b), background))
+
+
+def preview(images):
+    """Each tray image on each taskbar, at its own size and enlarged four times (pixel for
+    pixel), the way it shows in the notification area and the way one can see its pixels."""
+    zoom, pad = 4, 8
+    cell = 16 * zoom + 16 + 3 * pad
+    width = pad + cell * len(images)
+    height = len(TASKBARS) * (16 * zoom + 2 * pad)
+    canvas = []
+    for _, background in TASKBARS:
+        band = [[background] * width for _ in range(16 * zoom + 2 * pad)]
+        for i, rows in enumerate(images):
+            x0 = pad + i * cell
+            for y in range(16):
+                for x in range(16):
+                    c = composite(rows[y][4 * x:4 * x + 4], background)
+                    band[pad + 24 + y][x0 + x] = c  # as the taskbar shows it
+                    for dy in range(zoom):
+                        for dx in range(zoom):
+                            band[pad + y * zoom + dy][x0 + 16 + pad + x * zoom + dx] = c
+        canvas += band
+    return png(width, height, [b"".join(bytes(c) for c in row) for row in canvas])
+
+
+def luminance(rgb):
+    def linear(c):
+        c /= 255
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = (linear(c) for c in rgb)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast(a, b):
+    la, lb = sorted((luminance(a), luminance(b)), reverse=True)
+    return (la + 0.05) / (lb + 0.05)
+
+
+def standing_out(rows, background):
+    """The share of the glyph's outer edge (its pixels next to a clear one) that stands out from
+    the taskbar by a contrast of at least 4.5:1, counting a pixel's inner neighbours too: the
+    glyph's outline is seen where either its outer ring or the ring inside it contrasts."""
+    size = len(rows)
+    alpha = [[rows[y][4 * x + 3] for x in range(size)] for y in range(size)]
+    colour = [[composite(rows[y][4 * x:4 * x + 4], background) for x in range(size)]
+              for y in range(size)]
+    def opaque(x, y):
+        return 0 <= x < size and 0 <= y < size and alpha[y][x] >= 128
+    edge = seen = 0
+    for y in range(size):
+        for x in range(size):
+            if not opaque(x, y):
+                continue
+            near = [(x + dx, y + dy) for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1))]
+            if all(opaque(*p) for p in near):
+                continue
+            edge += 1
+            inner = [p for p in near if opaque(*p)] + [(x, y)]
+            if any(contrast(colour[py][px], background) >= 4.5 for px, py in inner):
+                seen += 1
+    return seen / edge if edge else 0.0
+
+
+def drawn():
+    icons = {}
+    tray = []
     for name, colour, sizes in (("orientix.ico", BLUE, (16, 32, 48)),
                                 ("tray_low.ico", BLUE, (16,)),
                                 ("tray_high.ico", GREEN, (16,))):
-        write_ico(HERE / name, [(s, dib(s, render(s, colour))) for s in sizes])
-        print(f"wrote {name}")
+        rendered = [(s, render(s, colour)) for s in sizes]
+        icons[name] = rendered
+        if name.startswith("tray"):
+            tray.append((name, rendered[0][1]))
+    return icons, tray
+
+
+def ico_bytes(rendered):
+    entries = b""
+    data = b""
+    offset = 6 + 16 * len(rendered)
+    for size, rows in rendered:
+        blob = dib(size, rows)
+        entries += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(blob),
+                               offset + len(data))
+        data += blob
+    return struct.pack("<HHH", 0, 1, len(rendered)) + entries + data
+
+
+def main():
+    icons, tray = drawn()
+    files = {HERE / name: ico_bytes(rendered) for name, rendered in icons.items()}
+    files[PREVIEW] = preview([rows for _, rows in tray])
+    if sys.argv[1:] == ["--check"]:
+        ok = True
+        for path, content in files.items():
+            if not path.exists() or path.read_bytes() != content:
+                print(f"{path} is not what res/make_icons.py draws: run it and commit the result")
+                ok = False
+        for name, rows in tray:
+            for taskbar, background in TASKBARS:
+                share = standing_out(rows, background)
+                print(f"{name} on the {taskbar} taskbar: {share:.0%} of its edge stands out")
+                if share < 0.7:
+                    ok = False
+        sys.exit(0 if ok else 1)
+    for path, content in files.items():
+        path.write_bytes(content)
+        print(f"wrote {path.relative_to(HERE.parent)}")
 
 
 if __name__ == "__main__":

@@ -122,7 +122,8 @@ TEST(CcString, CopyAssignmentSharesAndReleasesTheOldBlock) {
     b = a;
     EXPECT_EQ(a.GetData(), b.GetData());
     EXPECT_EQ(a.GetData()->refCount, 2);
-    b = b;
+    const CcString& self = b; // through a reference: a self-assignment on purpose
+    b = self;
     EXPECT_EQ(a.GetData()->refCount, 2);
 }
 

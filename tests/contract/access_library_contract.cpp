@@ -24,7 +24,8 @@ namespace {
 using win::HKEY_LOCAL_MACHINE;
 
 constexpr const char16_t* kLibraryKey = u"SOFTWARE\\Korvane\\KVD71A9";
-constexpr const char16_t* kStandInKey = u"Software\\OrientixTests\\KVD71A9";
+// The stand-in DLL's configuration; the sim models the controller instead.
+[[maybe_unused]] constexpr const char16_t* kStandInKey = u"Software\\OrientixTests\\KVD71A9";
 constexpr const char16_t* kDriverKey = u"SYSTEM\\CurrentControlSet\\Services\\KVGLDisk";
 
 const char* const kEntryPoints[] = {"GetVersionInfo",

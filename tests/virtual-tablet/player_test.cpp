@@ -73,6 +73,62 @@ TEST(Player, TheTraceOnlyAddsLinesAndEveryRunIsTheSame) {
                            "running"));
 }
 
+// Events of one moment happen in the order written, all of them before the tick due then, even
+// when the first posts messages that the program handles in between.
+TEST(Player, EventsOfOneMomentComeBeforeTheTickDueThen) {
+    for (const char* first : {"1s start /PP\n", "1s menu pause\n", "0.5s sleep\n1s resume\n"}) {
+        vt::PlayResult r =
+            PlayText(std::string("debug-level 1\n") + first + "1s start /PT\n2s end\n", true);
+        auto last = std::find(r.lines.begin(), r.lines.end(), "    1.000  > start /PT");
+        ASSERT_NE(last, r.lines.end()) << first;
+        auto tick = std::find_if(r.lines.begin(), r.lines.end(), [](const std::string& l) {
+            return l.rfind("    1.000  |", 0) == 0 && l.ends_with("### OnRotationObserveTimer");
+        });
+        ASSERT_NE(tick, r.lines.end()) << "the tick at 1 s runs: " << first;
+        EXPECT_GT(tick, last) << "after every event of that moment: " << first;
+    }
+}
+
+// The drawing's reasons are what the observer itself decided, read from its trace at each tick.
+TEST(Player, TheObserversDecisionsComeFromItsTrace) {
+    using D = vt::Decision;
+    struct Case {
+        std::string scenario;
+        std::uint64_t at; // a tick after the last event
+        D decision;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {"0s hold roll -60\n", 500, D::Holding, ""},
+        {"0s hold roll -60\n", 1500, D::Turned, ""},
+        {"0s hold roll -60\n", 3000, D::Agrees, ""},
+        {"0s flat\n", 1000, D::NoDirection, ""},
+        {"0s sensor fails\n", 1000, D::SensorFailed, ""},
+        {"setting [System] DirectioLimit_180=1\n0s hold pitch -60\n", 1000, D::Forbidden, ""},
+        {"0s hold roll -60\n1s menu pause\n", 2000, D::Paused, ""},
+        {"0s hold roll -60\n1s console disconnect\n", 2000, D::OtherSession, ""},
+        {"0s hold roll -60\n0s monitor extended\n", 1000, D::NotPanelAlone, ""},
+        {"0s hold roll -60\n0s dock\n", 1000, D::Profile, "PROFILE_SLATE_DOCKED_LANDSCAPE"},
+        {"product convertible\n0s hold roll -60\n", 1000, D::Profile,
+         "PROFILE_CONVERTIBLE_UNDOCKED_NOTE"},
+        {"0s menu auto-pause\n0s hold roll -60\n3s rotate-by-hand 0\n", 3500, D::AutoPause, ""},
+        {"0s menu auto-pause\n0s hold roll -60\n3s rotate-by-hand 0\n", 4500, D::AutoPause, ""},
+    };
+    for (const Case& c : cases) {
+        vt::PlayResult r = PlayText(c.scenario + "5s end\n");
+        EXPECT_TRUE(r.series.traced) << c.scenario;
+        auto tick = std::find_if(r.series.ticks.begin(), r.series.ticks.end(),
+                                 [&](const vt::Tick& t) { return t.t == c.at; });
+        ASSERT_NE(tick, r.series.ticks.end()) << c.scenario;
+        EXPECT_EQ(static_cast<int>(tick->decision), static_cast<int>(c.decision)) << c.scenario;
+        EXPECT_EQ(tick->detail, c.detail) << c.scenario;
+    }
+    // Without the trace the program tells nothing, and the drawing says so.
+    vt::PlayResult silent = PlayText("debug-level 0\n0s hold roll -60\n3s end\n");
+    EXPECT_FALSE(silent.series.traced);
+    EXPECT_TRUE(silent.series.ticks.empty());
+}
+
 TEST(Cli, RefusesWhatItCannotPlay) {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "vt-cli-test";
     std::filesystem::create_directories(dir);
@@ -92,12 +148,20 @@ TEST(Cli, RefusesWhatItCannotPlay) {
         {{good, good}, 2, "usage:"},
         {{"--check", good}, 1, "no expected timeline"},
         {{"--check", "--svg", "x.svg", good}, 2, "usage:"},
+        {{dir.string()}, 2, dir.string() + ": is a folder, not a scenario file"},
+        {{(dir / "absent.scenario").string()}, 2, "cannot open the scenario file (no such file)"},
+        // The drawing's place is checked before anything plays.
+        {{"--svg", (dir / "no" / "x.svg").string(), good}, 2, "there is no folder"},
+        {{"--svg", dir.string(), good}, 2, "is a folder (give a file name)"},
     };
     for (const Case& c : cases) {
         std::ostringstream out;
         std::ostringstream err;
         EXPECT_EQ(vt::RunCli(c.args, out, err, vt::OrientixProgram()), c.code) << c.args[0];
         EXPECT_NE(err.str().find(c.err), std::string::npos) << err.str();
+        if (c.code == 2) {
+            EXPECT_EQ(out.str(), "") << "nothing is played: " << c.args[0];
+        }
     }
     std::ostringstream out;
     std::ostringstream err;

@@ -155,6 +155,10 @@ TEST(ScenarioFormat, Times) {
         {"-1s", std::nullopt},
         {"1.5ms", std::nullopt},
         {"3x", std::nullopt},
+        // Units are as case-blind as the keywords.
+        {"1S", 1000},
+        {"500MS", 500},
+        {"1M30S", 90000},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ParseTime(c.text), c.ms) << c.text;
@@ -181,6 +185,8 @@ TEST(ScenarioFormat, ErrorsNameTheLineAndWhatWasExpected) {
         {"1s flat\nproduct note\n",
          p + ":2: 'product' describes the machine: it belongs before the first timed event"},
         {"1s\n", p + ":1: expected an event after the time"},
+        {"1s flat\nhold roll 60\n", p + ":2: 'hold' has no time: after the first timed event"},
+        {"1s flat\nwobble\n", p + ":2: expected a time and an event, not 'wobble'"},
         {"1s hold pitch 80 roll 80\n", p + ":1: pitch 80 and roll 80 together are no possible"},
         {"1s hold pitch 100\n", p + ":1: expected an angle from -90 to 90 degrees after 'pitch'"},
         {"1s hold yaw 10\n", p + ":1: expected 'hold pitch DEGREES roll DEGREES', not 'yaw'"},

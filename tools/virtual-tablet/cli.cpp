@@ -142,6 +142,28 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return 2;
     }
 
+    // The drawing's file is opened before anything is played: a long scenario must not play
+    // through only to find that its drawing has nowhere to go.
+    std::ofstream svgFile;
+    if (svg) {
+        std::error_code error;
+        if (std::filesystem::is_directory(*svg, error)) {
+            err << "orientix-sim: --svg " << svg->string() << " is a folder (give a file name)\n";
+            return 2;
+        }
+        std::filesystem::path folder = svg->parent_path();
+        if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
+            err << "orientix-sim: --svg " << svg->string() << ": there is no folder "
+                << folder.string() << "\n";
+            return 2;
+        }
+        svgFile.open(*svg, std::ios::binary | std::ios::trunc);
+        if (!svgFile) {
+            err << "orientix-sim: cannot write " << svg->string() << "\n";
+            return 2;
+        }
+    }
+
     int status = 0;
     for (const std::filesystem::path& path : scenarios) {
         std::string text;
@@ -152,9 +174,9 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             if (mode == Mode::Play) {
                 out << text;
                 if (svg) {
-                    std::ofstream file(*svg, std::ios::binary | std::ios::trunc);
-                    file << DrawSvg(result.series, Title(scenario));
-                    if (!file) {
+                    svgFile << DrawSvg(result.series, Title(scenario));
+                    svgFile.close();
+                    if (!svgFile) {
                         err << "orientix-sim: cannot write " << svg->string() << "\n";
                         return 2;
                     }

@@ -83,7 +83,9 @@ public:
         SetUpMachine(machine_, scenario_, options_.dataFolder, temp);
         CheckSwitches(machine_, scenario_);
         tabletMode_ = TabletModeOn(machine_);
-        if (options_.trace && !scenario_.machine.debugLevel) {
+        // The program's trace tells the drawing what the observer decided at each tick, so
+        // it is on unless the scenario says otherwise; the timeline shows it only on request.
+        if (!scenario_.machine.debugLevel) {
             machine_.registry.SetDword(win::HKEY_LOCAL_MACHINE, kProductKey, u"DebugLevel", 1);
         }
         timeline_.showTrace = options_.trace;
@@ -94,6 +96,11 @@ public:
             if (!frozen_) {
                 timeline_.Trace(line);
             }
+            // The timeline has what it needs of each line: a simulated day's trace need not
+            // stay in memory.
+            if (machine_.debugOutput.Count() >= 4096) {
+                machine_.debugOutput.Clear();
+            }
         };
         machine_.shockSensorDriver.sampleAt = [this](std::uint64_t) {
             std::uint32_t sample = CurrentSample();
@@ -103,13 +110,16 @@ public:
             return sample;
         };
         machine_.windows.onIdle = [this](std::uint64_t nextTimer) { return OnIdle(nextTimer); };
+        machine_.windows.idleBeforeDueTimers = true;
 
         PlayResult result;
         timeline_.Poll();
+        ShowState();
         while (next_ < scenario_.events.size() && scenario_.events[next_].atMs == 0 &&
                ShapesTheMachine(scenario_.events[next_].kind)) {
             Act(scenario_.events[next_++]);
         }
+        ShowState();
         std::u16string tail = scenario_.machine.commandLine;
         timeline_.UserEvent("start orientix.exe" + (tail.empty() ? "" : " " + sim::ToUtf8(tail)));
         timeline_.MarkEvent("start");
@@ -140,6 +150,17 @@ public:
     }
 
 private:
+    // The machine's state for the drawing's lanes.
+    void ShowState() {
+        if (scenario_.machine.product == Product::Convertible) {
+            timeline_.State(Lane::TabletMode, tabletMode_ ? 1 : 0);
+        }
+        timeline_.State(Lane::Docked, docked_ ? 1 : 0);
+        timeline_.State(Lane::Asleep, asleep_ ? 1 : 0);
+        timeline_.State(Lane::Console, console_ ? 1 : 0);
+        timeline_.screenMirrored = Reversed();
+    }
+
     win::HWND Resident() const { return machine_.windows.Find(kResidentName, nullptr); }
 
     bool Reversed() const {
@@ -197,7 +218,8 @@ private:
         for (;;) {
             std::uint64_t due = NextDue();
             // Asleep, the machine's timers stand still: the clock jumps to the next event.
-            if (due == kNever || (!asleep_ && due > nextTimer)) {
+            // What is due now comes before any timer, even one overdue since before a sleep.
+            if (due == kNever || (!asleep_ && due > std::max(nextTimer, machine_.clock.Now()))) {
                 return false;
             }
             if (due > machine_.clock.Now()) {
@@ -312,6 +334,7 @@ private:
         case K::Dock:
         case K::Undock:
             SetDocked(machine_, scenario_, e, e.kind == K::Dock);
+            docked_ = e.kind == K::Dock;
             break;
         case K::TabletMode:
             SetTabletMode(machine_, scenario_, e, e.on);
@@ -342,6 +365,7 @@ private:
         default:
             break;
         }
+        ShowState();
         if (e.kind != K::End) {
             timeline_.UserEvent(e.text + (detail.empty() ? "" : " (" + detail + ")"));
             timeline_.MarkEvent(MarkOf(e));
@@ -356,13 +380,17 @@ private:
         case K::Sleep:
             Broadcast(win::WM_POWERBROADCAST, kSuspend);
             asleep_ = true;
+            ShowState();
             break;
         case K::Resume:
             asleep_ = false;
+            ShowState();
             Broadcast(win::WM_POWERBROADCAST, kResumeAutomatic);
             Broadcast(win::WM_POWERBROADCAST, kResumeSuspend);
             break;
         case K::Console:
+            console_ = e.on;
+            ShowState();
             machine_.session.Change(e.on ? win::WTS_CONSOLE_CONNECT : win::WTS_CONSOLE_DISCONNECT);
             break;
         case K::EndSession:
@@ -420,6 +448,8 @@ private:
     bool frozen_ = false;
     bool asleep_ = false;
     bool tabletMode_ = false;
+    bool docked_ = false; // every machine starts out of its cradle
+    bool console_ = true;
     bool flat_ = true; // until held otherwise, the tablet lies on the table
     double pitch_ = 0;
     double roll_ = 0;

@@ -41,6 +41,12 @@ Program OrientixProgram() {
             }
             return (*running)->engine.observation.autoPaused != 0;
         };
+        probe.sessionActive = [running]() -> std::optional<bool> {
+            if (*running == nullptr || (*running)->mainWindow == nullptr) {
+                return std::nullopt;
+            }
+            return (*running)->state.sessionActive != 0;
+        };
         probe.gravity = [running](const Reading& r) -> std::optional<int> {
             if (*running == nullptr) {
                 return std::nullopt;

@@ -148,6 +148,18 @@ const char* const kEvents = "hold, flat, sample, sensor, dock, undock, tablet-mo
 const char* const kHeaders = "title, product, registry, setting, unset, display, access-library, "
                              "sensor-driver, debug-level, language, windows, command-line";
 
+// Whether a word is one of a list written "a, b, c".
+bool IsListed(std::string_view list, std::string_view word) {
+    while (!list.empty()) {
+        std::size_t cut = list.find(", ");
+        if (list.substr(0, cut) == word) {
+            return true;
+        }
+        list = cut == std::string_view::npos ? std::string_view() : list.substr(cut + 2);
+    }
+    return false;
+}
+
 class Parser {
 public:
     explicit Parser(const std::filesystem::path& path) : path_(path) { scenario_.path = path; }
@@ -173,8 +185,18 @@ public:
                 TimedLine(s);
             } else {
                 if (!scenario_.events.empty()) {
-                    Fail("'" + std::string(Words(s)[0]) +
-                         "' describes the machine: it belongs before the first timed event");
+                    std::string word = Lower(Words(s)[0]);
+                    if (IsListed(kEvents, word)) {
+                        Fail("'" + std::string(Words(s)[0]) +
+                             "' has no time: after the first timed event every line starts "
+                             "with its time (such as 2s, or +1s after the previous event)");
+                    }
+                    if (IsListed(kHeaders, word)) {
+                        Fail("'" + std::string(Words(s)[0]) +
+                             "' describes the machine: it belongs before the first timed event");
+                    }
+                    Fail("expected a time and an event, not '" + std::string(Words(s)[0]) +
+                         "' (after the first timed event every line starts with its time)");
                 }
                 if (Lower(Words(s)[0]) == "registry" && Words(s).size() == 1) {
                     i = InlineRegistry(lines, i);
@@ -607,7 +629,10 @@ private:
 
 } // namespace
 
-std::optional<std::uint64_t> ParseTime(std::string_view text) {
+std::optional<std::uint64_t> ParseTime(std::string_view written) {
+    // Keywords are not case-sensitive, units neither: 1S, 500MS, 1M30S.
+    std::string lowered = Lower(written);
+    std::string_view text = lowered;
     if (text.empty()) {
         return std::nullopt;
     }
@@ -669,9 +694,14 @@ Scenario ParseScenario(std::string_view text, const std::filesystem::path& path)
 }
 
 Scenario LoadScenario(const std::filesystem::path& path) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        throw ScenarioError(path.string() + ": is a folder, not a scenario file");
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        throw ScenarioError(path.string() + ": cannot open the scenario file");
+        throw ScenarioError(path.string() + ": cannot open the scenario file" +
+                            (std::filesystem::exists(path, error) ? "" : " (no such file)"));
     }
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) {

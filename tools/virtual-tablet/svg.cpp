@@ -3,7 +3,10 @@
 #include "scenario.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <sstream>
 
 namespace vt {
@@ -11,10 +14,16 @@ namespace vt {
 namespace {
 
 constexpr double kWidth = 1200;
-constexpr double kLeft = 130;  // lane names
+constexpr double kLeft = 170;  // lane names
 constexpr double kRight = 150; // room for the last labels, which lean to the right
 constexpr double kMarks = 150; // event labels above the lanes
-constexpr double kTop = 40;    // the title
+constexpr double kTop = 46;    // the title and its note
+constexpr double kPlot = kWidth - kLeft - kRight;
+// Steps narrower than this are summarised: their column shows the share of each value.
+constexpr double kColumn = 2;
+// Event marks closer than this share one label.
+constexpr double kLabelGap = 16;
+constexpr std::size_t kLabelChars = 34;
 
 std::string Escape(const std::string& text) {
     std::string out;
@@ -60,15 +69,139 @@ const char* DirectionColour(int degrees) {
     }
 }
 
+// Text on a band: dark on light colours, white on dark ones.
+const char* TextOn(const std::string& colour) {
+    if (colour.size() != 7 || colour[0] != '#') {
+        return "#222222";
+    }
+    auto part = [&](int i) { return std::stoi(colour.substr(1 + 2 * i, 2), nullptr, 16); };
+    double luminance = 0.299 * part(0) + 0.587 * part(1) + 0.114 * part(2);
+    return luminance < 150 ? "#ffffff" : "#222222";
+}
+
+// "1:05", or "2:01:05" from an hour on; "0:00.5" below a second's precision is not needed.
+std::string ClockText(std::uint64_t ms, bool hours) {
+    std::uint64_t s = ms / 1000;
+    char text[32];
+    if (hours) {
+        std::snprintf(
+            text, sizeof(text), "%llu:%02llu:%02llu", static_cast<unsigned long long>(s / 3600),
+            static_cast<unsigned long long>(s / 60 % 60), static_cast<unsigned long long>(s % 60));
+    } else {
+        std::snprintf(text, sizeof(text), "%llu:%02llu", static_cast<unsigned long long>(s / 60),
+                      static_cast<unsigned long long>(s % 60));
+    }
+    return text;
+}
+
+// Why the display did not follow gravity, as the drawing names and colours it.
+struct Reason {
+    std::string text;
+    std::string colour;
+};
+
+Reason ReasonOf(Decision decision, const std::string& detail) {
+    switch (decision) {
+    case Decision::Holding:
+        return {"held too briefly", "#f1ce63"};
+    case Decision::NoDirection:
+        return {"no direction", "#bab0ac"};
+    case Decision::SensorFailed:
+        return {"sensor read failed", "#7b1f1f"};
+    case Decision::Forbidden:
+        return {"forbidden direction", "#ff9d9a"};
+    case Decision::AutoPause:
+        return {"auto-pause holds", "#b07aa1"};
+    case Decision::Paused:
+        return {"paused", "#7f7f7f"};
+    case Decision::OtherSession:
+        return {"another user", "#499894"};
+    case Decision::NotPanelAlone:
+        return {"not the panel alone", "#8cd17d"};
+    case Decision::DisplayFailed:
+        return {"display refused", "#d37295"};
+    case Decision::Profile: {
+        bool docked = detail.find("_DOCKED") != std::string::npos;
+        bool convertible = detail.find("CONVERTIBLE") != std::string::npos;
+        std::string text = detail.find("NOTE") == std::string::npos ? "docked"
+                           : convertible ? (docked ? "docked, notebook mode" : "notebook mode")
+                           : docked      ? "a notebook, docked"
+                                         : "a notebook";
+        return {text, "#a0cbe8"};
+    }
+    case Decision::Turned:
+    case Decision::Agrees:
+        break;
+    }
+    return {};
+}
+
+const Reason kWaiting{"holding", "#ededed"};
+const Reason kAsleep{"asleep", "#3b3b7a"};
+
+// The value of a step series at t.
+int ValueAt(const std::vector<Step>& steps, std::uint64_t t) {
+    auto after = std::upper_bound(steps.begin(), steps.end(), t,
+                                  [](std::uint64_t at, const Step& s) { return at < s.t; });
+    return after == steps.begin() ? -1 : std::prev(after)->value;
+}
+
+// A label of a group of events: the event itself, or what kinds of event it holds.
+std::string GroupLabel(const std::vector<std::string>& texts) {
+    if (texts.size() == 1) {
+        return texts[0];
+    }
+    std::string same = texts[0] + " \u00d7" + std::to_string(texts.size());
+    if (same.size() <= kLabelChars &&
+        std::all_of(texts.begin(), texts.end(),
+                    [&](const std::string& t) { return t == texts[0]; })) {
+        return same;
+    }
+    std::vector<std::pair<std::string, int>> kinds;
+    for (const std::string& text : texts) {
+        std::string kind = text.substr(0, text.find(' '));
+        auto it = std::find_if(kinds.begin(), kinds.end(),
+                               [&](const auto& k) { return k.first == kind; });
+        if (it == kinds.end()) {
+            kinds.push_back({kind, 1});
+        } else {
+            ++it->second;
+        }
+    }
+    std::string label;
+    for (const std::string& text : texts) {
+        label += (label.empty() ? "" : ", ") + text;
+    }
+    if (label.size() <= kLabelChars) {
+        return label;
+    }
+    label = std::to_string(texts.size()) + " events:";
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        label += std::string(i == 0 ? " " : ", ") + kinds[i].first +
+                 (kinds[i].second > 1 ? " \u00d7" + std::to_string(kinds[i].second) : "");
+    }
+    return label;
+}
+
+std::string Shortened(const std::string& text) {
+    if (text.size() <= kLabelChars) {
+        return text;
+    }
+    std::size_t cut = kLabelChars - 1;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+        --cut; // not inside a UTF-8 sequence
+    }
+    return text.substr(0, cut) + "\u2026";
+}
+
 class Drawing {
 public:
-    Drawing(const Series& series) : series_(series) {
+    explicit Drawing(const Series& series) : series_(series) {
         end_ = std::max<std::uint64_t>(series.endMs, 1000);
     }
 
     double X(std::uint64_t t) const {
-        return kLeft +
-               (kWidth - kLeft - kRight) * static_cast<double>(t) / static_cast<double>(end_);
+        return kLeft + kPlot * static_cast<double>(std::min(t, end_)) / static_cast<double>(end_);
     }
 
     void Text(double x, double y, const std::string& text, const std::string& attributes = "") {
@@ -82,32 +215,205 @@ public:
              << "\" height=\"" << Num(h) << "\" fill=\"" << fill << "\"" << extra << "/>\n";
     }
 
-    void LaneName(double y, double h, const std::string& name) {
-        Text(kLeft - 10, y + h / 2 + 4, name, "text-anchor=\"end\" class=\"lane\"");
-        Rect(kLeft, y, kWidth - kLeft - kRight, h, "none", " stroke=\"#bbbbbb\"");
+    void VLine(double x, double y0, double y1, const std::string& stroke) {
+        out_ << "<line x1=\"" << Num(x) << "\" x2=\"" << Num(x) << "\" y1=\"" << Num(y0)
+             << "\" y2=\"" << Num(y1) << "\" stroke=\"" << stroke << "\"/>\n";
     }
 
-    // Each step from its time to the next one's.
-    template <typename Fill>
-    void Steps(const std::vector<Step>& steps, double y, double h, Fill fill, bool labels) {
+    void LaneName(double y, double h, const std::string& name, const std::string& note = "") {
+        if (note.empty()) {
+            Text(kLeft - 10, y + h / 2 + 4, name, "text-anchor=\"end\" class=\"lane\"");
+        } else {
+            Text(kLeft - 10, y + h / 2 - 1, name, "text-anchor=\"end\" class=\"lane\"");
+            Text(kLeft - 10, y + h / 2 + 10, note, "text-anchor=\"end\" class=\"small\"");
+        }
+        Rect(kLeft, y, kPlot, h, "none", " stroke=\"#bbbbbb\"");
+    }
+
+    // Pieces of a lane: a colour and a label from a time to a time. Wide pieces are drawn as they
+    // are, with their label where it fits; where pieces are too narrow to see, their column of
+    // the lane shows the share of each colour instead.
+    struct Piece {
+        std::uint64_t from;
+        std::uint64_t to;
+        std::string colour;
+        std::string label;
+        std::string shortLabel; // where the label does not fit
+    };
+
+    static bool Fits(const std::string& label, double width) {
+        return !label.empty() && width > 6.6 * static_cast<double>(label.size()) + 6;
+    }
+
+    void Pieces(const std::vector<Piece>& pieces, double y, double h) {
+        const std::size_t columns = static_cast<std::size_t>(std::ceil(kPlot / kColumn));
+        std::vector<bool> dense(columns, false);
+        auto column = [&](double x) {
+            return std::min(columns - 1,
+                            static_cast<std::size_t>(std::max(0.0, x - kLeft) / kColumn));
+        };
+        for (const Piece& p : pieces) {
+            double x0 = X(p.from);
+            double x1 = X(p.to);
+            if (x1 - x0 < 1.5) {
+                dense[column(x0)] = true;
+            } else {
+                Rect(x0, y + 1, x1 - x0, h - 2, p.colour);
+                const std::string& label = Fits(p.label, x1 - x0) ? p.label : p.shortLabel;
+                if (Fits(label, x1 - x0)) {
+                    Text((x0 + x1) / 2, y + h / 2 + 4, label,
+                         // A style, not a fill attribute: the sheet's rule for text would win.
+                         "text-anchor=\"middle\" class=\"value\" style=\"fill:" +
+                             std::string(TextOn(p.colour)) + "\"");
+                }
+            }
+        }
+        // Each dense column: every colour that covers part of it, stacked by its share.
+        std::vector<std::map<std::string, double>> cover(columns);
+        for (const Piece& p : pieces) {
+            double x0 = X(p.from);
+            double x1 = X(p.to);
+            for (std::size_t c = column(x0); c < columns; ++c) {
+                double c0 = kLeft + kColumn * static_cast<double>(c);
+                double c1 = c0 + kColumn;
+                if (c0 >= x1) {
+                    break;
+                }
+                if (dense[c]) {
+                    cover[c][p.colour] += std::min(x1, c1) - std::max(x0, c0);
+                }
+            }
+        }
+        for (std::size_t c = 0; c < columns; ++c) {
+            if (!dense[c]) {
+                continue;
+            }
+            double total = 0;
+            for (const auto& [colour, share] : cover[c]) {
+                total += share;
+            }
+            double top = y + 1;
+            double x = kLeft + kColumn * static_cast<double>(c);
+            Rect(x, y + 1, kColumn, h - 2, "#ffffff");
+            // However brief, a value present in the column keeps a third of its height.
+            const double least = (h - 2) / 3;
+            for (const auto& [colour, share] : cover[c]) {
+                double part = std::max(least, (h - 2) * share / std::max(total, kColumn));
+                part = std::min(part, y + h - 1 - top);
+                Rect(x, top, kColumn, part, colour);
+                top += part;
+            }
+        }
+    }
+
+    std::vector<Piece> StepPieces(const std::vector<Step>& steps,
+                                  const std::function<Reason(int)>& look) const {
+        std::vector<Piece> pieces;
         for (std::size_t i = 0; i < steps.size(); ++i) {
             std::uint64_t from = steps[i].t;
             std::uint64_t to = i + 1 < steps.size() ? steps[i + 1].t : end_;
+            Reason r = look(steps[i].value);
+            if (to > from && !r.colour.empty()) {
+                pieces.push_back({from, to, r.colour, r.text, ""});
+            }
+        }
+        return pieces;
+    }
+
+    // The gravity lane: each read's direction until the next read, at most two observing
+    // periods (the sensor is not read while asleep, for one); failed reads as dark marks.
+    std::vector<Piece> GravityPieces() const {
+        std::vector<Piece> pieces;
+        std::uint64_t period = TickPeriod();
+        std::vector<std::uint64_t> reads;
+        for (const SensorPoint& p : series_.sensor) {
+            if (p.ok && (reads.empty() || reads.back() != p.t)) {
+                reads.push_back(p.t);
+            }
+        }
+        for (std::size_t i = 0; i < reads.size(); ++i) {
+            std::uint64_t from = reads[i];
+            std::uint64_t next = i + 1 < reads.size() ? reads[i + 1] : end_;
+            std::uint64_t to = std::min(next, from + 2 * period);
+            int v = ValueAt(series_.gravity, from);
             if (to <= from) {
                 continue;
             }
-            std::string colour = fill(steps[i].value);
-            if (colour.empty()) {
-                continue;
-            }
-            double x0 = X(from);
-            double x1 = X(to);
-            Rect(x0, y + 1, x1 - x0, h - 2, colour);
-            if (labels && x1 - x0 > 26) {
-                std::string label = steps[i].value < 0 ? "none" : std::to_string(steps[i].value);
-                Text((x0 + x1) / 2, y + h / 2 + 4, label, "text-anchor=\"middle\" class=\"value\"");
+            if (!pieces.empty() && pieces.back().to == from &&
+                pieces.back().colour == DirectionColour(v)) {
+                pieces.back().to = to;
+            } else {
+                pieces.push_back({from, to, DirectionColour(v),
+                                  v < 0 ? "no direction" : std::to_string(v), v < 0 ? "none" : ""});
             }
         }
+        return pieces;
+    }
+
+    std::uint64_t TickPeriod() const {
+        std::map<std::uint64_t, int> gaps;
+        for (std::size_t i = 1; i < series_.ticks.size(); ++i) {
+            ++gaps[series_.ticks[i].t - series_.ticks[i - 1].t];
+        }
+        std::uint64_t best = 500;
+        int most = 0;
+        for (const auto& [gap, n] : gaps) {
+            if (gap > 0 && n > most) {
+                best = gap;
+                most = n;
+            }
+        }
+        return best;
+    }
+
+    // Where gravity pointed somewhere the display did not go, or where the observer did not
+    // read it at all, the observer's reason; the time a turn waited for its hold is shown pale,
+    // a hold given up before its time as too brief.
+    std::vector<Piece> ReasonPieces() const {
+        std::vector<Piece> pieces;
+        std::uint64_t period = TickPeriod();
+        const auto& ticks = series_.ticks;
+        for (std::size_t i = 0; i < ticks.size(); ++i) {
+            const Tick& tick = ticks[i];
+            int gravity = ValueAt(series_.gravity, tick.t);
+            int display = ValueAt(series_.display, tick.t);
+            Reason r = ReasonOf(tick.decision, tick.detail);
+            bool always =
+                tick.decision == Decision::NoDirection || tick.decision == Decision::SensorFailed;
+            // Where nothing read the sensor at this tick (another user, say), the reason tells
+            // why the program did not even look.
+            bool read = std::binary_search(
+                series_.sensor.begin(), series_.sensor.end(), SensorPoint{tick.t, {}, true},
+                [](const SensorPoint& a, const SensorPoint& b) { return a.t < b.t; });
+            if (r.text.empty() || (!always && read && (gravity < 0 || gravity == display))) {
+                continue;
+            }
+            if (tick.decision == Decision::Holding) {
+                // The hold ends with a turn to this direction: it only waited.
+                std::size_t j = i + 1;
+                while (j < ticks.size() && ticks[j].decision == Decision::Holding &&
+                       ValueAt(series_.gravity, ticks[j].t) == gravity) {
+                    ++j;
+                }
+                if (j < ticks.size() && ticks[j].decision == Decision::Turned) {
+                    r = kWaiting;
+                }
+            }
+            std::uint64_t next = i + 1 < ticks.size() ? ticks[i + 1].t : end_;
+            std::uint64_t to = std::min(next, tick.t + period);
+            if (!pieces.empty() && pieces.back().to == tick.t && pieces.back().label == r.text) {
+                pieces.back().to = to;
+            } else if (to > tick.t) {
+                pieces.push_back({tick.t, to, r.colour, r.text, ""});
+            }
+        }
+        for (const Piece& p :
+             StepPieces(series_.asleep, [](int v) { return v == 1 ? kAsleep : Reason{}; })) {
+            pieces.push_back(p);
+        }
+        std::sort(pieces.begin(), pieces.end(),
+                  [](const Piece& a, const Piece& b) { return a.from < b.from; });
+        return pieces;
     }
 
     void Sensor(double y, double h) {
@@ -140,7 +446,45 @@ public:
         const Axis axes[] = {{"X", "#d62728", &Reading::x},
                              {"Y", "#2ca02c", &Reading::y},
                              {"Z", "#1f77b4", &Reading::z}};
+        const bool envelope = static_cast<double>(series_.sensor.size()) > kPlot;
         for (const Axis& axis : axes) {
+            if (envelope) {
+                // More reads than pixels: each pixel column shows the range its reads span.
+                const std::size_t columns = static_cast<std::size_t>(kPlot);
+                std::vector<int> top(columns, -1000);
+                std::vector<int> bottom(columns, 1000);
+                for (const SensorPoint& p : series_.sensor) {
+                    if (p.ok) {
+                        auto c = std::min(columns - 1, static_cast<std::size_t>(X(p.t) - kLeft));
+                        top[c] = std::max(top[c], p.reading.*axis.value);
+                        bottom[c] = std::min(bottom[c], p.reading.*axis.value);
+                    }
+                }
+                std::string upper;
+                std::string lower;
+                auto flush = [&] {
+                    if (!upper.empty()) {
+                        out_ << "<polygon fill=\"" << axis.colour << "\" fill-opacity=\"0.6\" "
+                             << "stroke=\"" << axis.colour << "\" stroke-width=\"1\" points=\""
+                             << upper << lower << "\"/>\n";
+                    }
+                    upper.clear();
+                    lower.clear();
+                };
+                for (std::size_t c = 0; c < columns; ++c) {
+                    if (top[c] < bottom[c]) {
+                        flush();
+                        continue;
+                    }
+                    double x0 = kLeft + static_cast<double>(c);
+                    upper += Num(x0) + "," + Num(Y(top[c])) + " " + Num(x0 + 1) + "," +
+                             Num(Y(top[c])) + " ";
+                    lower = Num(x0 + 1) + "," + Num(Y(bottom[c])) + " " + Num(x0) + "," +
+                            Num(Y(bottom[c])) + " " + lower;
+                }
+                flush();
+                continue;
+            }
             std::string points;
             auto flush = [&] {
                 if (!points.empty()) {
@@ -162,13 +506,6 @@ public:
             }
             flush();
         }
-        for (const SensorPoint& p : series_.sensor) {
-            if (!p.ok) {
-                out_ << "<line x1=\"" << Num(X(p.t)) << "\" x2=\"" << Num(X(p.t)) << "\" y1=\""
-                     << Num(y + 2) << "\" y2=\"" << Num(y + h - 2)
-                     << "\" stroke=\"#000000\" stroke-opacity=\"0.5\"/>\n";
-            }
-        }
         double lx = kWidth - kRight - 150;
         for (std::size_t i = 0; i < 3; ++i) {
             Rect(lx + 50.0 * static_cast<double>(i), y + 6, 14, 4, axes[i].colour);
@@ -176,33 +513,119 @@ public:
         }
     }
 
+    // Failed reads: a dark mark across the lanes they concern, one per pixel at most.
+    void FailedReads(double y, double h) {
+        double last = -10;
+        for (const SensorPoint& p : series_.sensor) {
+            double x = X(p.t);
+            if (!p.ok && x - last >= 1) {
+                out_ << "<rect x=\"" << Num(x - 1) << "\" y=\"" << Num(y + 1)
+                     << "\" width=\"2.0\" height=\"" << Num(h - 2)
+                     << "\" fill=\"#7b1f1f\" class=\"failed\"/>\n";
+                last = x;
+            }
+        }
+    }
+
     void Axis(double y) {
         std::uint64_t step = 1000;
-        for (std::uint64_t s : {1000, 2000, 5000, 10000, 20000, 30000, 60000, 120000, 300000}) {
+        for (std::uint64_t s : {1000, 2000, 5000, 10000, 20000, 30000, 60000, 120000, 300000,
+                                600000, 1200000, 1800000, 3600000, 7200000, 10800000, 21600000}) {
             step = s;
-            if (end_ / s <= 20) {
+            if (end_ / s <= 15) {
                 break;
             }
         }
+        bool hours = end_ >= 3600000;
         for (std::uint64_t t = 0; t <= end_; t += step) {
             double x = X(t);
-            out_ << "<line x1=\"" << Num(x) << "\" x2=\"" << Num(x) << "\" y1=\"" << Num(y)
-                 << "\" y2=\"" << Num(y + 5) << "\" stroke=\"#555555\"/>\n";
-            std::string label = FormatTime(t);
-            label = label.substr(0, label.find('.')) + " s";
-            Text(x, y + 18, label, "text-anchor=\"middle\" class=\"small\"");
+            VLine(x, y, y + 5, "#555555");
+            Text(x, y + 18, ClockText(t, hours), "text-anchor=\"middle\" class=\"small\"");
+        }
+        Text(kLeft - 30, y + 18, hours ? "h:mm:ss" : "m:ss", "text-anchor=\"end\" class=\"small\"");
+    }
+
+    void Labels(double axisY) {
+        // The user's events: a line across every lane, the label above; events too close to
+        // tell apart share one label, which says what they were.
+        struct Group {
+            double x;
+            std::vector<std::string> texts;
+        };
+        std::vector<Group> groups;
+        for (const Series::Mark& mark : series_.events) {
+            double x = X(mark.t);
+            if (!groups.empty() && x - groups.back().x < kLabelGap) {
+                groups.back().texts.push_back(mark.label);
+            } else {
+                groups.push_back({x, {mark.label}});
+            }
+        }
+        for (const Group& group : groups) {
+            out_ << "<line x1=\"" << Num(group.x) << "\" x2=\"" << Num(group.x) << "\" y1=\""
+                 << Num(kTop + kMarks - 4) << "\" y2=\"" << Num(axisY)
+                 << "\" stroke=\"#888888\" stroke-opacity=\"0.6\" stroke-dasharray=\"3,3\"/>\n";
+            double ly = kTop + kMarks - 8;
+            out_ << "<text x=\"" << Num(group.x + 3) << "\" y=\"" << Num(ly)
+                 << "\" class=\"mark\" transform=\"rotate(-40 " << Num(group.x + 3) << " "
+                 << Num(ly) << ")\">" << Escape(Shortened(GroupLabel(group.texts))) << "</text>\n";
+        }
+    }
+
+    void Legend(double x, double y, const std::vector<Reason>& entries) {
+        for (const Reason& r : entries) {
+            Rect(x, y - 9, 12, 12, r.colour, " stroke=\"#999999\"");
+            Text(x + 16, y + 1, r.text, "class=\"small\"");
+            x += 28 + 6.2 * static_cast<double>(r.text.size());
         }
     }
 
     std::string Run(const std::string& title) {
         struct Lane {
-            const char* name;
-            double height;
+            std::string name;
+            std::string note;
+            std::vector<Piece> pieces;
         };
-        const double sensorH = 170;
+        auto flag = [&](const std::vector<Step>& steps, Reason on) {
+            return StepPieces(steps, [on](int v) { return v == 1 ? on : Reason{}; });
+        };
+        std::vector<Lane> machine;
+        if (!series_.tabletMode.empty()) {
+            machine.push_back(
+                {"tablet mode", "", flag(series_.tabletMode, {"tablet mode", "#9d7660"})});
+        }
+        machine.push_back({"docked", "", flag(series_.docked, {"docked", "#a0cbe8"})});
+        machine.push_back({"monitors", "", StepPieces(series_.monitors, [](int v) {
+                               switch (v) {
+                               case 1:
+                                   return Reason{"extended", "#8cd17d"};
+                               case 2:
+                                   return Reason{"clone", "#8cd17d"};
+                               case 3:
+                                   return Reason{"external only", "#59a14f"};
+                               case 4:
+                                   return Reason{"no display", "#555555"};
+                               default:
+                                   return Reason{};
+                               }
+                           })});
+        machine.push_back({"asleep", "", flag(series_.asleep, kAsleep)});
+        machine.push_back({"console", "", StepPieces(series_.console, [](int v) {
+                               return v == 0 ? Reason{"another user", "#499894"} : Reason{};
+                           })});
+        machine.push_back({"paused", "", flag(series_.paused, {"paused", "#7f7f7f"})});
+        machine.push_back(
+            {"auto-pause holds", "", flag(series_.autoPaused, {"auto-pause", "#b07aa1"})});
+        machine.push_back({"antenna gain", "", StepPieces(series_.gain, [](int v) {
+                               return v == 1   ? Reason{"high", "#edc948"}
+                                      : v == 0 ? Reason{"low", "#76b7b2"}
+                                               : Reason{};
+                           })});
+
+        const double sensorH = 150;
         const double bandH = 30;
         const double flagH = 18;
-        const double gap = 10;
+        const double gap = 8;
         double y = kTop + kMarks;
         const double sensorY = y;
         y += sensorH + gap;
@@ -210,92 +633,83 @@ public:
         y += bandH + gap;
         const double displayY = y;
         y += bandH + gap;
-        const double pauseY = y;
-        y += flagH + gap;
-        const double autoY = y;
-        y += flagH + gap;
-        const double gainY = y;
-        y += bandH + gap;
+        const double reasonY = y;
+        y += bandH + gap + 14;
+        const double machineY = y;
+        y += static_cast<double>(machine.size()) * (flagH + 4) + gap;
         const double axisY = y;
-        const double height = axisY + 60;
+        const double height = axisY + 104;
 
         out_ << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
              << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << Num(kWidth)
              << "\" height=\"" << Num(height) << "\" viewBox=\"0 0 " << Num(kWidth) << " "
              << Num(height) << "\" font-family=\"DejaVu Sans, Verdana, sans-serif\">\n"
              << "<style>text{font-size:12px;fill:#222222} .lane{font-size:13px} "
-                ".small{font-size:10px;fill:#555555} .value{font-size:11px;fill:#ffffff} "
+                ".small{font-size:10px;fill:#555555} .value{font-size:11px} "
                 ".mark{font-size:11px} .title{font-size:16px;font-weight:bold}</style>\n";
         Rect(0, 0, kWidth, height, "#ffffff");
-        Text(kLeft, 24, title, "class=\"title\"");
-
-        // The user's events: a line across every lane, the label above; events too close to
-        // tell apart share one label.
-        struct Label {
-            double x;
-            std::string text;
-        };
-        std::vector<Label> labels;
-        for (const Series::Mark& mark : series_.events) {
-            double x = X(mark.t);
-            out_ << "<line x1=\"" << Num(x) << "\" x2=\"" << Num(x) << "\" y1=\""
-                 << Num(kTop + kMarks - 4) << "\" y2=\"" << Num(axisY)
-                 << "\" stroke=\"#888888\" stroke-dasharray=\"3,3\"/>\n";
-            if (!labels.empty() && x - labels.back().x < 12) {
-                labels.back().text += ", " + mark.label;
-            } else {
-                labels.push_back({x, mark.label});
-            }
-        }
-        for (const Label& label : labels) {
-            double ly = kTop + kMarks - 8;
-            out_ << "<text x=\"" << Num(label.x + 3) << "\" y=\"" << Num(ly)
-                 << "\" class=\"mark\" transform=\"rotate(-40 " << Num(label.x + 3) << " "
-                 << Num(ly) << ")\">" << Escape(label.text) << "</text>\n";
-        }
-
-        LaneName(sensorY, sensorH, "sensor X, Y, Z");
-        Sensor(sensorY, sensorH);
-        LaneName(gravityY, bandH, "gravity direction");
-        Steps(
-            series_.gravity, gravityY, bandH, [](int v) { return std::string(DirectionColour(v)); },
-            true);
-        LaneName(displayY, bandH, "display rotation");
-        Steps(
-            series_.display, displayY, bandH, [](int v) { return std::string(DirectionColour(v)); },
-            true);
-        LaneName(pauseY, flagH, "paused");
-        Steps(
-            series_.paused, pauseY, flagH,
-            [](int v) { return std::string(v == 1 ? "#7f7f7f" : ""); }, false);
-        LaneName(autoY, flagH, "auto-pause holds");
-        Steps(
-            series_.autoPaused, autoY, flagH,
-            [](int v) { return std::string(v == 1 ? "#b07aa1" : ""); }, false);
-        LaneName(gainY, bandH, "antenna gain");
-        Steps(
-            series_.gain, gainY, bandH,
-            [](int v) { return std::string(v == 1   ? "#edc948"
-                                           : v == 0 ? "#76b7b2"
-                                                    : ""); }, false);
-        for (std::size_t i = 0; i < series_.gain.size(); ++i) {
-            std::uint64_t to = i + 1 < series_.gain.size() ? series_.gain[i + 1].t : end_;
-            int v = series_.gain[i].value;
-            double x0 = X(series_.gain[i].t);
-            double x1 = X(to);
-            if (v >= 0 && x1 - x0 > 30) {
-                Text((x0 + x1) / 2, gainY + bandH / 2 + 4, v == 1 ? "high" : "low",
-                     "text-anchor=\"middle\" class=\"small\"");
-            }
-        }
-        Axis(axisY);
-        Text(kLeft, axisY + 36,
-             "Colours: 0 blue, 90 orange, 180 green, 270 red, no direction grey. Black ticks in "
-             "the sensor lane: failed reads.",
+        Text(kLeft, 22, title, "class=\"title\"");
+        Text(kLeft, 38,
+             series_.traced
+                 ? "Below the display: why it did not follow gravity, as the program decided "
+                   "at each observing tick (from its trace)."
+                 : "The program's trace was off (debug-level 0): why the display did not follow "
+                   "gravity is not known.",
              "class=\"small\"");
-        Text(kLeft, axisY + 50,
-             "On a convertible in tablet mode the display turns to the mirror of the gravity "
-             "direction (0 and 180, 90 and 270 swap).",
+
+        Labels(axisY);
+
+        LaneName(sensorY, sensorH, "sensor X, Y, Z", "counts, 64 = 1 g");
+        Sensor(sensorY, sensorH);
+        FailedReads(sensorY, sensorH);
+        LaneName(gravityY, bandH, "gravity direction", "in the screen's frame");
+        Pieces(GravityPieces(), gravityY, bandH);
+        FailedReads(gravityY, bandH);
+        LaneName(displayY, bandH, "display rotation");
+        Pieces(StepPieces(
+                   series_.display,
+                   [](int v) {
+                       return Reason{v < 0 ? "no panel" : std::to_string(v), DirectionColour(v)};
+                   }),
+               displayY, bandH);
+        LaneName(reasonY, bandH, "why not turned", "the program's reason");
+        std::vector<Piece> reasons = ReasonPieces();
+        Pieces(reasons, reasonY, bandH);
+        for (std::size_t i = 0; i < machine.size(); ++i) {
+            double ly = machineY + static_cast<double>(i) * (flagH + 4);
+            LaneName(ly, flagH, machine[i].name);
+            Pieces(machine[i].pieces, ly, flagH);
+        }
+        Text(kLeft - 10, machineY - 4, "the machine", "text-anchor=\"end\" class=\"small\"");
+
+        Axis(axisY);
+        Legend(kLeft, axisY + 40,
+               {{"0", DirectionColour(0)},
+                {"90", DirectionColour(90)},
+                {"180", DirectionColour(180)},
+                {"270", DirectionColour(270)},
+                {"no direction", DirectionColour(-1)},
+                {"not read", "#ffffff"},
+                {"failed read", "#7b1f1f"}});
+        // The reasons that occur, each once.
+        std::vector<Reason> seen;
+        for (const Piece& p : reasons) {
+            if (std::none_of(seen.begin(), seen.end(),
+                             [&](const Reason& r) { return r.text == p.label; })) {
+                seen.push_back({p.label, p.colour});
+            }
+        }
+        if (!seen.empty()) {
+            Text(kLeft - 10, axisY + 61, "reasons", "text-anchor=\"end\" class=\"small\"");
+            Legend(kLeft, axisY + 60, seen);
+        }
+        Text(kLeft, axisY + 82,
+             "Gravity is drawn as the screen is turned: on a convertible in tablet mode the "
+             "sensor in the base reads the mirror (the text timeline gives the sensor's).",
+             "class=\"small\"");
+        Text(kLeft, axisY + 95,
+             "Where changes come too quick to draw apart, a column shows the share of each "
+             "colour; event labels close together are summed up.",
              "class=\"small\"");
         out_ << "</svg>\n";
         return out_.str();

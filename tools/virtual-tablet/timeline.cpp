@@ -83,6 +83,28 @@ std::string TopologyText(const sim::Display& display) {
     return text + (clone ? ", showing the same desktop" : ", the desktop extended");
 }
 
+// The monitors as the drawing's lane counts them: 0 the panel alone, 1 extended, 2 clone,
+// 3 an external monitor alone, 4 no display.
+int TopologyOf(const sim::Display& display) {
+    int active = 0;
+    bool panel = false;
+    bool clone = false;
+    for (const sim::Monitor& m : display.monitors) {
+        if (m.active) {
+            ++active;
+            panel = panel || m.outputTechnology == win::DISPLAYCONFIG_OUTPUT_TECHNOLOGY_INTERNAL;
+            clone = clone || m.cloneOf >= 0;
+        }
+    }
+    if (active == 0) {
+        return 4;
+    }
+    if (active == 1) {
+        return panel ? 0 : 3;
+    }
+    return clone ? 2 : 1;
+}
+
 } // namespace
 
 std::string Printable(std::u16string_view text, bool menuText) {
@@ -153,8 +175,99 @@ void Timeline::MarkEvent(const std::string& label) {
     series_.events.push_back({machine_.clock.Now(), label});
 }
 
+void Timeline::State(Lane lane, int value) {
+    switch (lane) {
+    case Lane::TabletMode:
+        PushStep(series_.tabletMode, value);
+        break;
+    case Lane::Docked:
+        PushStep(series_.docked, value);
+        break;
+    case Lane::Monitors:
+        PushStep(series_.monitors, value);
+        break;
+    case Lane::Asleep:
+        PushStep(series_.asleep, value);
+        break;
+    case Lane::Console:
+        PushStep(series_.console, value);
+        break;
+    }
+}
+
+void Timeline::Decided(Decision decision, std::string detail) {
+    if (!tickOpen_) {
+        return;
+    }
+    tickOpen_ = false;
+    series_.ticks.push_back({machine_.clock.Now(), decision, std::move(detail)});
+}
+
+// The observer's trace says what it decided; the section heads say whose read the sensor
+// answers next.
+void Timeline::ObserverSaid(std::u16string_view message) {
+    series_.traced = true;
+    auto is = [&](std::u16string_view text) { return message == text; };
+    auto starts = [&](std::u16string_view text) { return message.substr(0, text.size()) == text; };
+    if (is(u"### OnRotationObserveTimer")) {
+        reader_ = Reader::Observer;
+        tickOpen_ = true;
+    } else if (is(u"### GainControl : Start")) {
+        reader_ = Reader::Gain;
+    } else if (is(u"### GainControl : End") || is(u"Leave : Rotation observing timer")) {
+        reader_ = Reader::Unknown;
+    } else if (is(u"Pause/NotCurrent/NotSingleLCD")) {
+        std::optional<bool> paused = probe.paused ? probe.paused() : std::nullopt;
+        std::optional<bool> session = probe.sessionActive ? probe.sessionActive() : std::nullopt;
+        Decided(paused.value_or(false)    ? Decision::Paused
+                : !session.value_or(true) ? Decision::OtherSession
+                                          : Decision::NotPanelAlone);
+    } else if (starts(u"PC Profile : PROFILE_") && message.ends_with(u" = Disable")) {
+        std::u16string_view name = message.substr(std::u16string_view(u"PC Profile : ").size());
+        name = name.substr(0, name.find(u' '));
+        Decided(Decision::Profile, sim::ToUtf8(name));
+    } else if (is(u"* Sensor Failed") && reader_ == Reader::Observer && tickOpen_) {
+        Decided(Decision::SensorFailed);
+    } else if (is(u"* Get Gravity No Direction")) {
+        Decided(Decision::NoDirection);
+    } else if (is(u"* Gravity : NG direction")) {
+        Decided(Decision::Forbidden);
+    } else if (is(u"* Get Display Dir Failed") || is(u"* Change Display Dir Failed")) {
+        if (!tickOpen_ && !series_.ticks.empty()) {
+            series_.ticks.back().decision = Decision::DisplayFailed; // after "turned" began
+        }
+        Decided(Decision::DisplayFailed);
+    } else if (is(u"* Gravity Countinous Time < Gravity Countinous Time Threshold")) {
+        Decided(Decision::Holding);
+    } else if (is(u"# Auto Pause = Enter")) {
+        Decided(Decision::AutoPause);
+    } else if (is(u"# Auto Pause = Release")) {
+        if (!series_.ticks.empty() && series_.ticks.back().t == machine_.clock.Now() &&
+            series_.ticks.back().decision == Decision::AutoPause) {
+            series_.ticks.back().decision = Decision::Agrees;
+        }
+    } else if (is(u"* Gravity direction = Display direction")) {
+        Decided(Decision::Agrees);
+    } else if (starts(u"- Rotation Dir : ")) {
+        Decided(Decision::Turned);
+    } else if (is(u"# Auto Pause = Enable") && probe.autoPaused &&
+               probe.autoPaused().value_or(false)) {
+        // Auto-pause holding returns without a line of its own, unless it releases.
+        Decided(Decision::AutoPause);
+    }
+}
+
 void Timeline::Trace(std::u16string_view line) {
     Poll();
+    // "KvOrientix 2026/12/18 09:00(00) message"
+    std::size_t head = line.find(u") ");
+    if (head != std::u16string_view::npos) {
+        std::u16string_view message = line.substr(head + 2);
+        while (!message.empty() && (message.back() == u'\n' || message.back() == u'\r')) {
+            message.remove_suffix(1);
+        }
+        ObserverSaid(message);
+    }
     if (showTrace) {
         std::u16string_view body = line;
         while (!body.empty() && (body.back() == u'\n' || body.back() == u'\r')) {
@@ -329,6 +442,7 @@ void Timeline::PollDisplay() {
         rotation_ = rotation;
     }
     PushStep(series_.display, rotation);
+    PushStep(series_.monitors, TopologyOf(display));
 }
 
 void Timeline::PollGain() {
@@ -349,19 +463,50 @@ void Timeline::SensorRead(std::uint32_t sample) {
     series_.sensor.push_back(point);
     if (probe.gravity) {
         if (auto g = probe.gravity(point.reading)) {
-            Gravity(*g);
+            GravityOfRead(*g);
         }
+    }
+}
+
+namespace {
+
+std::string GravityText(int direction) {
+    return direction == -2 ? std::string("not read: the sensor read failed")
+           : direction < 0 ? std::string("no clear direction")
+                           : "points to " + std::to_string(direction);
+}
+
+int Mirrored(int direction) {
+    return direction < 0 ? direction : (direction + 180) % 360;
+}
+
+} // namespace
+
+// The gravity lines follow the observer's reads, which decide the rotation. The antenna gain
+// control reads the sensor on its own within the same tick; its read is shown only where it
+// disagrees with the observer's, and says whose it is.
+void Timeline::GravityOfRead(int direction) {
+    if (reader_ == Reader::Gain) {
+        if (direction == gravity_) {
+            gainShown_ = -3;
+        } else if (direction != gainShown_) {
+            Line("gravity", "the antenna gain's own read: " + GravityText(direction));
+            gainShown_ = direction;
+        }
+    } else {
+        Gravity(direction);
+        gainShown_ = -3;
+    }
+    if (direction != kReadFailed) {
+        PushStep(series_.gravity, screenMirrored ? Mirrored(direction) : direction);
     }
 }
 
 void Timeline::Gravity(int direction) {
     if (direction != gravity_) {
-        Line("gravity", direction == kReadFailed ? std::string("not read: the sensor read failed")
-                        : direction < 0          ? std::string("no clear direction")
-                                                 : "points to " + std::to_string(direction));
+        Line("gravity", GravityText(direction));
         gravity_ = direction;
     }
-    PushStep(series_.gravity, direction < 0 ? -1 : direction);
 }
 
 void Timeline::PollSensor() {
@@ -371,7 +516,7 @@ void Timeline::PollSensor() {
     for (int i = 0; i < failed; ++i) {
         series_.sensor.push_back({machine_.clock.Now(), {}, false});
         if (probe.gravity) {
-            Gravity(kReadFailed);
+            GravityOfRead(kReadFailed);
         }
     }
     sampleReads_ = reads;

@@ -3,7 +3,8 @@
 // display, the notification area, menus and message boxes, the user's registry values, the
 // antenna gain) and notes every change since it last looked; it looks whenever the program
 // waits for a message and whenever the program writes a trace line, so changes stand next to
-// the trace lines that led to them. It also keeps the series that the SVG drawing shows.
+// the trace lines that led to them. It also keeps the series that the SVG drawing shows, the
+// observer's decision at each tick among them, read from the program's trace.
 #pragma once
 
 #include "attitude.h"
@@ -33,6 +34,28 @@ struct Step {
     int value = -1;
 };
 
+// What the rotation observer decided at one observing tick, as its trace tells it.
+enum class Decision {
+    Turned,        // the display was turned
+    Agrees,        // gravity and display show the same direction
+    Holding,       // the direction has not held long enough yet
+    NoDirection,   // lying flat, or no axis clear
+    SensorFailed,  // the read failed
+    Forbidden,     // the direction is one the settings forbid
+    AutoPause,     // auto-pause holds the display (turned by hand)
+    Paused,        // the user paused rotation
+    OtherSession,  // another user has the console
+    NotPanelAlone, // a second monitor, or the panel not shown
+    Profile,       // the machine's profile forbids rotating (docked, notebook mode)
+    DisplayFailed, // the display's rotation could not be read or set
+};
+
+struct Tick {
+    std::uint64_t t = 0;
+    Decision decision = Decision::Agrees;
+    std::string detail; // Profile: the profile's name, as the trace gives it
+};
+
 struct Series {
     std::vector<SensorPoint> sensor;
     std::vector<Step> gravity;    // the gravity direction of each read, as the program classifies
@@ -40,6 +63,14 @@ struct Series {
     std::vector<Step> paused;     // 1 while rotation is paused
     std::vector<Step> autoPaused; // 1 while auto-pause holds the display
     std::vector<Step> gain;       // 1 high, 0 low, -1 not set yet
+    // The machine, as the player shaped it: -1 where the machine has no such thing.
+    std::vector<Step> tabletMode; // 1 folded into tablet mode, 0 not; -1 no rotation switch
+    std::vector<Step> docked;     // 1 in its cradle
+    std::vector<Step> monitors;   // a Topology: 0 panel alone, 1 extended, 2 clone, 3 external
+    std::vector<Step> asleep;     // 1 while the machine sleeps
+    std::vector<Step> console;    // 1 while the user has the console, 0 another user
+    std::vector<Tick> ticks;      // the observer's decisions (needs the program's trace)
+    bool traced = false;          // the program wrote its trace, so `ticks` is complete
     struct Mark {
         std::uint64_t t = 0;
         std::string label;
@@ -54,7 +85,10 @@ struct ProgramProbe {
     std::function<std::optional<bool>()> autoPaused;
     std::function<std::optional<bool>()> paused;
     std::function<std::optional<int>(const Reading&)> gravity;
+    std::function<std::optional<bool>()> sessionActive;
 };
+
+enum class Lane { TabletMode, Docked, Monitors, Asleep, Console };
 
 class Timeline {
 public:
@@ -71,10 +105,15 @@ public:
     // A sample that the driver delivered.
     void SensorRead(std::uint32_t sample);
     void MarkEvent(const std::string& label);
+    // The machine's state for the drawing, from now on.
+    void State(Lane lane, int value);
     void Finish();
 
     ProgramProbe probe;
     bool showTrace = false;
+    // The screen lies over the sensor turned by half a turn (a convertible in tablet mode): the
+    // drawing shows gravity in the screen's frame.
+    bool screenMirrored = false;
 
     const std::vector<std::string>& Lines() const { return lines_; }
     const Series& Data() const { return series_; }
@@ -94,6 +133,9 @@ private:
     void PollProgram();
     void PollProcesses();
     void Gravity(int direction);
+    void GravityOfRead(int direction);
+    void ObserverSaid(std::u16string_view message);
+    void Decided(Decision decision, std::string detail = {});
     static constexpr int kReadFailed = -2;
     void PushStep(std::vector<Step>& steps, int value);
 
@@ -118,6 +160,10 @@ private:
     std::size_t gains_ = 0;
     int gain_ = -1;
     int gravity_ = -3;
+    // Whose read the driver answers now, from the trace's section heads.
+    enum class Reader { Unknown, Observer, Gain } reader_ = Reader::Unknown;
+    int gainShown_ = -3; // the antenna gain's read last shown apart from the observer's
+    bool tickOpen_ = false;
     std::size_t processes_ = 0;
     int sampleReads_ = 0;
     int samplesSeen_ = 0;

@@ -263,6 +263,13 @@ bool WindowManager::NextReady(win::MSG* msg) {
 win::BOOL WindowManager::GetMessage(win::MSG* msg) {
     for (;;) {
         if (!queue_.empty() || !quitPosted_) {
+            if (queue_.empty() && idleBeforeDueTimers && onIdle && NextTimerDue() <= clock_.Now()) {
+                std::uint64_t before = clock_.Now();
+                if (onIdle(NextTimerDue()) &&
+                    (clock_.Now() != before || !queue_.empty() || quitPosted_)) {
+                    continue;
+                }
+            }
             if (NextReady(msg)) {
                 return msg->message == win::WM_QUIT ? 0 : 1;
             }

@@ -68,6 +68,10 @@ public:
     // timer is due (UINT64_MAX when none). It may post messages or move the clock; it answers
     // false when nothing more will happen. Without a hook the clock moves on to the next timer.
     std::function<bool(std::uint64_t nextTimerDue)> onIdle;
+    // The hook is asked before a timer that is due now is delivered, too: what happens from
+    // outside at this moment (a user's action) then comes before the tick due at it, even
+    // after messages that an earlier action of the same moment posted.
+    bool idleBeforeDueTimers = false;
     // GetMessageW found nothing to wait for (no timer, no idle hook) and answered -1.
     bool stalled = false;
     // The next this many SetTimer calls fail with ERROR_NO_SYSTEM_RESOURCES, as when the
