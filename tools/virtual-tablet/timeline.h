@@ -75,6 +75,7 @@ public:
 
     ProgramProbe probe;
     bool showTrace = false;
+    bool keepSensorSeries = true; // every read in Data().sensor
 
     const std::vector<std::string>& Lines() const { return lines_; }
     const Series& Data() const { return series_; }
