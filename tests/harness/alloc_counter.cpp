@@ -1,5 +1,7 @@
 #include "alloc_counter.h"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <new>
 
@@ -23,14 +25,45 @@ thread_local int counting = 0;
 thread_local std::size_t allocations = 0;
 thread_local std::size_t refusedSize = 0; // 0: none refused
 
+// Every block carries its size and whether it was counted in front of it, so that its release
+// takes back what its allocation added to the held bytes, on whichever thread it happens. The
+// header keeps the block aligned as malloc's own blocks are.
+struct alignas(std::max_align_t) Header {
+    std::size_t size;
+    bool counted;
+};
+std::atomic<std::size_t> heldBytes{0};
+std::atomic<std::size_t> heldBlocks{0};
+
 void* Allocate(std::size_t size) {
-    if (counting > 0 && !InSimulatedSystemCall()) {
+    bool counted = counting > 0 && !InSimulatedSystemCall();
+    if (counted) {
         ++allocations;
     }
-    if (size == 0) {
-        size = 1;
+    void* raw = std::malloc(sizeof(Header) + (size == 0 ? 1 : size));
+    if (raw == nullptr) {
+        return nullptr;
     }
-    return std::malloc(size);
+    auto* header = static_cast<Header*>(raw);
+    header->size = size;
+    header->counted = counted;
+    if (counted) {
+        heldBytes += size;
+        ++heldBlocks;
+    }
+    return header + 1;
+}
+
+void Release(void* p) noexcept {
+    if (p == nullptr) {
+        return;
+    }
+    Header* header = static_cast<Header*>(p) - 1;
+    if (header->counted) {
+        heldBytes -= header->size;
+        --heldBlocks;
+    }
+    std::free(header);
 }
 
 } // namespace
@@ -54,22 +87,22 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     return size == refusedSize ? nullptr : Allocate(size);
 }
 void operator delete(void* p) noexcept {
-    std::free(p);
+    Release(p);
 }
 void operator delete[](void* p) noexcept {
-    std::free(p);
+    Release(p);
 }
 void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
+    Release(p);
 }
 void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
+    Release(p);
 }
 void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
+    Release(p);
 }
 void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
+    Release(p);
 }
 
 namespace harness {
@@ -92,6 +125,14 @@ CountAllocations::~CountAllocations() {
 
 std::size_t CountAllocations::Count() const {
     return allocations - start_;
+}
+
+std::size_t HeldBytes() {
+    return heldBytes;
+}
+
+std::size_t HeldBlocks() {
+    return heldBlocks;
 }
 
 } // namespace harness

@@ -89,6 +89,7 @@ public:
             machine_.registry.SetDword(win::HKEY_LOCAL_MACHINE, kProductKey, u"DebugLevel", 1);
         }
         timeline_.showTrace = options_.trace;
+        timeline_.keepSensorSeries = options_.sensorSeries;
         if (program_.attach) {
             program_.attach(timeline_.probe);
         }
@@ -306,6 +307,9 @@ private:
     }
 
     void Act(const Event& e) {
+        if (options_.beforeEvent) {
+            options_.beforeEvent(e);
+        }
         timeline_.Poll(); // what happened before this event stands before it
         std::string detail;
         switch (e.kind) {

@@ -25,6 +25,10 @@ struct Program {
 struct PlayOptions {
     std::filesystem::path dataFolder; // the installation data, copied into the program folder
     bool trace = false;               // the trace lines in the timeline (DebugLevel 1 if unset)
+    // Every sensor read in the result's series (for the drawing); a long play may do without.
+    bool sensorSeries = true;
+    // Called as each event of the timeline is due, before it happens, on the playing machine.
+    std::function<void(const Event&)> beforeEvent;
 };
 
 struct PlayResult {

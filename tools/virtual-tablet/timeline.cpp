@@ -460,7 +460,9 @@ void Timeline::PollGain() {
 void Timeline::SensorRead(std::uint32_t sample) {
     ++samplesSeen_;
     SensorPoint point{machine_.clock.Now(), Decode(sample), true};
-    series_.sensor.push_back(point);
+    if (keepSensorSeries) {
+        series_.sensor.push_back(point);
+    }
     if (probe.gravity) {
         if (auto g = probe.gravity(point.reading)) {
             GravityOfRead(*g);

@@ -114,6 +114,7 @@ public:
     // The screen lies over the sensor turned by half a turn (a convertible in tablet mode): the
     // drawing shows gravity in the screen's frame.
     bool screenMirrored = false;
+    bool keepSensorSeries = true; // every read in Data().sensor
 
     const std::vector<std::string>& Lines() const { return lines_; }
     const Series& Data() const { return series_; }

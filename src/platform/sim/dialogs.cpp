@@ -1,10 +1,12 @@
 #include "platform/sim/dialogs.h"
 
 #include "platform/sim/machine.h"
+#include "platform/sim/system_call.h"
 
 namespace win {
 
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+    sim::SystemCall call;
     sim::Dialogs& dialogs = sim::Machine::Current().dialogs;
     sim::MessageBoxRecord record;
     record.owner = owner;

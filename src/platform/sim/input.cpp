@@ -2,6 +2,7 @@
 
 #include "platform/errors.h"
 #include "platform/sim/machine.h"
+#include "platform/sim/system_call.h"
 
 namespace sim {
 
@@ -117,6 +118,7 @@ sim::Input& In() {
 } // namespace
 
 BOOL GetCursorPos(POINT* point) {
+    sim::SystemCall call;
     if (point == nullptr) {
         return 0;
     }
@@ -125,23 +127,28 @@ BOOL GetCursorPos(POINT* point) {
 }
 
 HWND GetForegroundWindow() {
+    sim::SystemCall call;
     const sim::Window* w = sim::Machine::Current().windows.Get(In().foreground);
     return w != nullptr && w->alive ? w->hwnd : nullptr;
 }
 
 BOOL SetForegroundWindow(HWND window) {
+    sim::SystemCall call;
     return In().SetForeground(window);
 }
 
 BOOL AttachThreadInput(DWORD idAttach, DWORD idAttachTo, BOOL attach) {
+    sim::SystemCall call;
     return In().Attach(idAttach, idAttachTo, attach);
 }
 
 BOOL SystemParametersInfoW(UINT action, UINT uiParam, void* param, UINT winIni) {
+    sim::SystemCall call;
     return In().Parameters(action, uiParam, param, winIni);
 }
 
 BOOL ImmDisableIME(DWORD threadId) {
+    sim::SystemCall call;
     In().imeDisabled.push_back(threadId);
     return 1;
 }

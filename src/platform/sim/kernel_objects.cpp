@@ -4,6 +4,7 @@
 #include "platform/sim/clock.h"
 #include "platform/sim/files.h"
 #include "platform/sim/machine.h"
+#include "platform/sim/system_call.h"
 
 #include <algorithm>
 
@@ -429,22 +430,27 @@ sim::KernelObjects& Kernel() {
 } // namespace
 
 HANDLE CreateMutexW(SECURITY_ATTRIBUTES*, BOOL initialOwner, LPCWSTR name) {
+    sim::SystemCall call;
     return Kernel().CreateMutex(initialOwner != 0, name);
 }
 
 BOOL ReleaseMutex(HANDLE mutex) {
+    sim::SystemCall call;
     return Kernel().ReleaseMutex(mutex) ? 1 : 0;
 }
 
 HANDLE OpenProcess(DWORD desiredAccess, BOOL, DWORD processId) {
+    sim::SystemCall call;
     return Kernel().OpenProcess(desiredAccess, processId);
 }
 
 DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
+    sim::SystemCall call;
     return Kernel().Wait(object, milliseconds);
 }
 
 BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode) {
+    sim::SystemCall call;
     return Kernel().ExitCodeOf(process, exitCode) ? 1 : 0;
 }
 
@@ -452,6 +458,7 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, SECURITY_ATTRIB
                     SECURITY_ATTRIBUTES*, BOOL inheritHandles, DWORD creationFlags,
                     void* environment, LPCWSTR currentDirectory, STARTUPINFOW* startupInfo,
                     PROCESS_INFORMATION* processInformation) {
+    sim::SystemCall call;
     return Kernel().CreateProcess(applicationName, commandLine, inheritHandles != 0, creationFlags,
                                   environment, currentDirectory, startupInfo, processInformation)
                ? 1
@@ -464,6 +471,7 @@ LPWSTR GetCommandLineW() {
 
 // One CloseHandle for every table of handles: the kernel objects' and the devices'.
 BOOL CloseHandle(HANDLE handle) {
+    sim::SystemCall call;
     sim::Machine& m = sim::Machine::Current();
     if (m.kernel.Owns(handle)) {
         return m.kernel.Close(handle) ? 1 : 0;

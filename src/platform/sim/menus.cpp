@@ -2,6 +2,7 @@
 
 #include "platform/errors.h"
 #include "platform/sim/machine.h"
+#include "platform/sim/system_call.h"
 #include "platform/windows.h"
 
 namespace sim {
@@ -126,18 +127,22 @@ sim::Menus& Mn() {
 } // namespace
 
 HMENU CreatePopupMenu() {
+    sim::SystemCall call;
     return Mn().Create();
 }
 
 BOOL AppendMenuW(HMENU menu, UINT flags, UINT_PTR idNewItem, LPCWSTR newItem) {
+    sim::SystemCall call;
     return Mn().Append(menu, flags, idNewItem, newItem);
 }
 
 BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, const TPMPARAMS*) {
+    sim::SystemCall call;
     return Mn().Track(menu, flags, x, y, owner);
 }
 
 BOOL DestroyMenu(HMENU menu) {
+    sim::SystemCall call;
     return Mn().Destroy(menu);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/errors.h"
 #include "platform/sim/machine.h"
+#include "platform/sim/system_call.h"
 
 #include <cstdlib>
 
@@ -140,6 +141,7 @@ HGDIOBJ StockObject(int index) {
 } // namespace
 
 HMODULE GetModuleHandleW(LPCWSTR moduleName) {
+    sim::SystemCall call;
     if (moduleName == nullptr) {
         return sim::kExecutableInstance;
     }
@@ -147,22 +149,27 @@ HMODULE GetModuleHandleW(LPCWSTR moduleName) {
 }
 
 HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags) {
+    sim::SystemCall call;
     return Res().Load(instance, name, type, cx, cy, flags);
 }
 
 HICON LoadIconW(HINSTANCE instance, LPCWSTR name) {
+    sim::SystemCall call;
     return static_cast<HICON>(Res().Load(instance, name, IMAGE_ICON, kIconSize, 0, LR_SHARED));
 }
 
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {
+    sim::SystemCall call;
     return static_cast<HCURSOR>(Res().Load(instance, name, IMAGE_CURSOR, 0, 0, LR_SHARED));
 }
 
 BOOL DestroyIcon(HICON icon) {
+    sim::SystemCall call;
     return Res().Destroy(icon);
 }
 
 HGDIOBJ GetStockObject(int object) {
+    sim::SystemCall call;
     if (object < 0 || object > 19) { // WHITE_BRUSH .. DC_PEN
         return nullptr;
     }

@@ -2,6 +2,7 @@
 
 #include "platform/errors.h"
 #include "platform/sim/machine.h"
+#include "platform/sim/system_call.h"
 
 #include <algorithm>
 
@@ -56,20 +57,24 @@ sim::Session& Ses() {
 } // namespace
 
 BOOL WTSRegisterSessionNotification(HWND window, DWORD flags) {
+    sim::SystemCall call;
     return Ses().Register(window, flags);
 }
 
 BOOL WTSUnRegisterSessionNotification(HWND window) {
+    sim::SystemCall call;
     return Ses().Unregister(window);
 }
 
 BOOL SetProcessShutdownParameters(DWORD level, DWORD flags) {
+    sim::SystemCall call;
     Ses().shutdownLevel = level;
     Ses().shutdownFlags = flags;
     return 1;
 }
 
 BOOL GetProcessShutdownParameters(DWORD* level, DWORD* flags) {
+    sim::SystemCall call;
     if (level == nullptr || flags == nullptr) {
         SetLastError(998); // ERROR_NOACCESS
         return 0;
@@ -80,6 +85,7 @@ BOOL GetProcessShutdownParameters(DWORD* level, DWORD* flags) {
 }
 
 void InitCommonControls() {
+    sim::SystemCall call;
     ++Ses().commonControlsInitialised;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/errors.h"
 #include "platform/sim/machine.h"
+#include "platform/sim/system_call.h"
 
 #include <algorithm>
 
@@ -209,6 +210,7 @@ void NotificationArea::RecreateTaskbar() {
 namespace win {
 
 BOOL Shell_NotifyIconW(DWORD message, NOTIFYICONDATAW* data) {
+    sim::SystemCall call;
     return sim::Machine::Current().notificationArea.Notify(message, data);
 }
 

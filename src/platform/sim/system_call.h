@@ -16,6 +16,19 @@ public:
 
     static bool Active() noexcept { return depth_ > 0; }
 
+    // The program's own code called back from inside the simulated Windows (a window
+    // procedure run by a modal loop or a sent message) is the program's again.
+    class Outside {
+    public:
+        Outside() noexcept : saved_(depth_) { depth_ = 0; }
+        ~Outside() { depth_ = saved_; }
+        Outside(const Outside&) = delete;
+        Outside& operator=(const Outside&) = delete;
+
+    private:
+        int saved_;
+    };
+
 private:
     static inline thread_local int depth_ = 0;
 };

@@ -3,6 +3,7 @@
 #include "platform/errors.h"
 #include "platform/sim/clock.h"
 #include "platform/sim/machine.h"
+#include "platform/sim/system_call.h"
 
 #include <limits>
 
@@ -196,6 +197,7 @@ win::LRESULT WindowManager::Send(win::HWND window, win::UINT message, win::WPARA
         w->received.push_back(Make(window, message, wParam, lParam));
         return w->handler ? w->handler(message, wParam, lParam) : 0;
     }
+    SystemCall::Outside program;
     return w->proc(window, message, wParam, lParam);
 }
 
@@ -283,8 +285,12 @@ win::BOOL WindowManager::GetMessage(win::MSG* msg) {
         if (onIdle) {
             std::uint64_t before = clock_.Now();
             std::size_t queued = queue_.size();
-            if (onIdle(next) &&
-                (clock_.Now() != before || queue_.size() != queued || quitPosted_)) {
+            bool acted = false;
+            {
+                SystemCall world; // the test's or scenario's doing, not the program's
+                acted = onIdle(next);
+            }
+            if (acted && (clock_.Now() != before || queue_.size() != queued || quitPosted_)) {
                 continue;
             }
         }
@@ -387,28 +393,34 @@ namespace win {
 
 namespace {
 sim::WindowManager& Wm() {
+    sim::SystemCall call;
     return sim::Machine::Current().windows;
 }
 } // namespace
 
 UINT RegisterWindowMessageW(LPCWSTR name) {
+    sim::SystemCall call;
     return Wm().RegisterMessage(name);
 }
 
 ATOM RegisterClassExW(const WNDCLASSEXW* windowClass) {
+    sim::SystemCall call;
     return Wm().RegisterClass(windowClass);
 }
 
 HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR windowName, DWORD style, int, int, int, int,
                      HWND, HMENU, HINSTANCE, void* param) {
+    sim::SystemCall call;
     return Wm().Create(className, windowName, style, param);
 }
 
 BOOL DestroyWindow(HWND window) {
+    sim::SystemCall call;
     return Wm().Destroy(window) ? 1 : 0;
 }
 
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM, LPARAM) {
+    sim::SystemCall call;
     switch (message) {
     case WM_NCCREATE:
         return 1;
@@ -423,19 +435,23 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM, LPARAM) {
 }
 
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
+    sim::SystemCall call;
     return Wm().Find(className, windowName);
 }
 
 BOOL IsWindow(HWND window) {
+    sim::SystemCall call;
     const sim::Window* w = Wm().Get(window);
     return w != nullptr && w->alive ? 1 : 0;
 }
 
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    sim::SystemCall call;
     return Wm().Post(window, message, wParam, lParam) ? 1 : 0;
 }
 
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    sim::SystemCall call;
     return Wm().Send(window, message, wParam, lParam);
 }
 
@@ -445,30 +461,37 @@ LRESULT SendMessageTimeoutW(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 BOOL GetMessageW(MSG* msg, HWND, UINT, UINT) {
+    sim::SystemCall call;
     return Wm().GetMessage(msg);
 }
 
 BOOL TranslateMessage(const MSG*) {
+    sim::SystemCall call;
     return 0;
 }
 
 LRESULT DispatchMessageW(const MSG* msg) {
+    sim::SystemCall call;
     return msg == nullptr ? 0 : Wm().Dispatch(*msg);
 }
 
 void PostQuitMessage(int exitCode) {
+    sim::SystemCall call;
     Wm().PostQuit(exitCode);
 }
 
 UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, void*) {
+    sim::SystemCall call;
     return Wm().StartTimer(window, id, elapse);
 }
 
 BOOL KillTimer(HWND window, UINT_PTR id) {
+    sim::SystemCall call;
     return Wm().StopTimer(window, id) ? 1 : 0;
 }
 
 DWORD GetWindowThreadProcessId(HWND window, DWORD* processId) {
+    sim::SystemCall call;
     const sim::Window* w = Wm().Get(window);
     if (w == nullptr || !w->alive) {
         SetLastError(1400);

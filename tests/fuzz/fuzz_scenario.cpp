@@ -1,0 +1,48 @@
+// The virtual tablet's scenario parser over any text: a scenario, or ScenarioError naming what
+// is wrong; never another exception or a crash. A parsed timeline runs forwards and ends with
+// one end event.
+#include "scenario.h"
+#include "setup.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+
+// Names of host files that never end or are no files (a "registry FILE" line reads the file
+// it names): left out, as a scenario author would never write them.
+bool NamesADevice(std::string_view text) {
+    for (std::string_view device : {"dev/", "proc/", "sys/"}) {
+        if (text.find(device) != std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const vt::TempFolder folder;
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    if (NamesADevice(text)) {
+        return 0;
+    }
+    vt::Scenario scenario;
+    try {
+        scenario = vt::ParseScenario(text, folder.Path() / "fuzz.scenario");
+    } catch (const vt::ScenarioError&) {
+        return 0;
+    }
+    if (scenario.events.empty() || scenario.events.back().kind != vt::Event::Kind::End) {
+        std::abort();
+    }
+    for (std::size_t i = 1; i < scenario.events.size(); ++i) {
+        if (scenario.events[i].atMs < scenario.events[i - 1].atMs ||
+            (scenario.events[i - 1].kind == vt::Event::Kind::End)) {
+            std::abort();
+        }
+    }
+    return 0;
+}
