@@ -2,8 +2,9 @@
 // this file) gives the program the shock-sensor driver and a built-in panel, so that its whole
 // rotation path runs as on a tablet: the sensor enabled and sampled on the physical drive, the
 // display queried, the rotation applied with its flags or refused, and the antenna gain set on
-// the way. Every case ends with a rotation that must happen, so that a case whose point is that
-// nothing turns cannot pass on a program that never turns anything.
+// the way; and a desktop that refuses the observing timer. Every case ends with a rotation that
+// must happen, so that a case whose point is that nothing turns cannot pass on a program that never
+// turns anything.
 #include "e2e_harness.h"
 
 #include <cstdio>
@@ -20,6 +21,10 @@ constexpr DWORD kRegister0 = 0x1234;
 constexpr unsigned kApplyFlags = SDC_USE_SUPPLIED_DISPLAY_CONFIG | SDC_APPLY | SDC_SAVE_TO_DATABASE;
 constexpr int kHoldMs = 300;
 constexpr int kObserveMs = 100;
+// The program's timers: the observing timer and the one that retries it when it was refused.
+constexpr unsigned kObservingTimer = 0;
+constexpr unsigned kRetryTimer = 1;
+constexpr int kRetryMs = 5000;
 
 // A sample as the driver gives it: Z offset by 34 in byte 0, X and Y as signed bytes 1 and 2.
 constexpr DWORD Sample(int x, int y, int z) {
@@ -201,6 +206,21 @@ protected:
     // Observing periods, past the hold time by a margin.
     static constexpr std::size_t kPastHold = kHoldMs / kObserveMs + 4;
 
+    // The starts of one of the program's timers, as the stand-in recorded them.
+    std::vector<std::string> TimerStarts(unsigned id) const {
+        return Log("SetTimer " + std::to_string(id) + " ");
+    }
+    // A start's record up to its answer.
+    static std::string StartOf(unsigned id, int elapse) {
+        return "SetTimer " + std::to_string(id) + " " + std::to_string(elapse) + " -> ";
+    }
+    static std::string RefusedStart(unsigned id, int elapse) {
+        return StartOf(id, elapse) + "0 " + std::to_string(ERROR_NO_SYSTEM_RESOURCES);
+    }
+    static bool Accepted(const std::string& start) {
+        return start.rfind(" -> 0 ") == std::string::npos;
+    }
+
     std::wstring log_;
 };
 
@@ -356,5 +376,85 @@ TEST_F(RotationE2e, ATurnByHandAutoPausesUntilGravityAgreesWithTheDisplay) {
     Hold(Held(270));
     ASSERT_TRUE(Turned(1, DISPLAYCONFIG_ROTATION_ROTATE270));
 }
+
+// The desktop refuses the observing timer at the start and at the first retry: the failure is
+// traced, the icon shows and the start reports success all the same, and nothing is observed
+// while the PC is held on its side; the short retry starts the timer on its own, and the held
+// turn comes.
+TEST_F(RotationE2e, ARefusedObservingTimerIsTracedAndStartedByTheShortRetry) {
+    SetDword(HKEY_LOCAL_MACHINE, kTabletKey, L"RefusedTimerStarts", 2);
+    SetDword(HKEY_CURRENT_USER, kUserKey, L"InitStatus", 1);
+    Hold(Held(90));
+    Child& resident = StartOnTablet();
+    ASSERT_TRUE(Traced(
+        resident, Valued("* Observing Timer Start Failed : Error =", ERROR_NO_SYSTEM_RESOURCES)));
+    EXPECT_TRUE(WaitStored(L"InitStatus", 0));
+
+    ASSERT_TRUE(WaitUntil([&] { return TimerStarts(kObservingTimer).size() >= 2; }))
+        << "not tried again";
+    EXPECT_EQ(TimerStarts(kObservingTimer),
+              std::vector<std::string>(2, RefusedStart(kObservingTimer, kObserveMs)));
+    EXPECT_EQ(Count(resident, "Enter : Rotation observing timer"), 0u);
+    EXPECT_TRUE(Rotations().empty());
+    std::vector<std::string> retries = TimerStarts(kRetryTimer);
+    ASSERT_FALSE(retries.empty());
+    EXPECT_EQ(retries[0].rfind(StartOf(kRetryTimer, kRetryMs), 0), 0u) << retries[0];
+    EXPECT_TRUE(Accepted(retries[0])) << retries[0];
+
+    ASSERT_TRUE(Turned(0, DISPLAYCONFIG_ROTATION_ROTATE90)) << Joined(Trace(resident));
+    std::vector<std::string> starts = TimerStarts(kObservingTimer);
+    ASSERT_EQ(starts.size(), 3u);
+    EXPECT_TRUE(Accepted(starts[2])) << starts[2];
+    EXPECT_EQ(Count(resident,
+                    Valued("* Observing Timer Start Failed : Error =", ERROR_NO_SYSTEM_RESOURCES)),
+              2u);
+}
+
+// The observing timer and the timer that retries it both refused at the start: nothing tries
+// again until a re-created taskbar or a resume does, and then the held turn comes.
+struct Wakening {
+    const char* name;
+    void (*post)(HWND resident);
+};
+
+const Wakening kWakenings[] = {
+    {"TaskbarCreated",
+     [](HWND resident) {
+         PostMessageW(resident, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+     }},
+    {"Resume",
+     [](HWND resident) { PostMessageW(resident, WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0); }},
+};
+
+void PrintTo(const Wakening& wakening, std::ostream* out) {
+    *out << wakening.name;
+}
+
+class TimerWakeningE2e : public RotationE2e, public ::testing::WithParamInterface<Wakening> {};
+
+TEST_P(TimerWakeningE2e, StartsTheRefusedObservingTimer) {
+    SetDword(HKEY_LOCAL_MACHINE, kTabletKey, L"RefusedTimerStarts", 1);
+    SetDword(HKEY_LOCAL_MACHINE, kTabletKey, L"RefusedRetryTimerStarts", 1);
+    Hold(Held(270));
+    Child& resident = StartOnTablet();
+    ASSERT_TRUE(Traced(
+        resident, Valued("* Observing Timer Start Failed : Error =", ERROR_NO_SYSTEM_RESOURCES)));
+    ASSERT_TRUE(WaitUntil([&] { return !TimerStarts(kRetryTimer).empty(); }));
+    EXPECT_EQ(TimerStarts(kRetryTimer),
+              std::vector<std::string>{RefusedStart(kRetryTimer, kRetryMs)});
+    EXPECT_EQ(TimerStarts(kObservingTimer),
+              std::vector<std::string>{RefusedStart(kObservingTimer, kObserveMs)});
+
+    GetParam().post(ResidentWindow());
+    ASSERT_TRUE(Turned(0, DISPLAYCONFIG_ROTATION_ROTATE270)) << Joined(Trace(resident));
+    std::vector<std::string> starts = TimerStarts(kObservingTimer);
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_TRUE(Accepted(starts[1])) << starts[1];
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, TimerWakeningE2e, ::testing::ValuesIn(kWakenings),
+                         [](const ::testing::TestParamInfo<Wakening>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

@@ -1,9 +1,10 @@
 // The tablet under Wine, for the end-to-end tests (tests/e2e/README.md). Loaded into orientix.exe
 // in place of WTSAPI32.dll (wtsapi32.cpp), it rebinds a few of the program's imports so that the
 // program finds what a tablet has and Wine has not: the shock-sensor driver answering on the
-// physical drive, and a built-in panel that turns. Configured and observed through
-// HKEY_LOCAL_MACHINE "Software\OrientixTests\Tablet", read at every call; every call that it does
-// not answer itself goes on to Wine unchanged. Test-only: never installed.
+// physical drive, and a built-in panel that turns; and, when asked, a desktop that refuses timers.
+// Configured and observed through HKEY_LOCAL_MACHINE "Software\OrientixTests\Tablet", read at
+// every call; every call that it does not answer itself goes on to Wine unchanged. Test-only:
+// never installed.
 #include "import_patch.h"
 
 #include <cstdarg>
@@ -189,6 +190,40 @@ LONG WINAPI HookSetDisplayConfig(UINT32 pathCount, DISPLAYCONFIG_PATH_INFO* path
     return result;
 }
 
+// --- The window timers ----------------------------------------------------------------------
+// A desktop whose user objects are spent refuses new timers. "RefusedTimerStarts" refuses that
+// many more starts of the observing timer, "RefusedRetryTimerStarts" of the timer that retries
+// it; each refusal counts the value down. The ids are the program's own (src/shell/MainWindow.h).
+
+constexpr UINT_PTR kObservingTimerId = 0;
+constexpr UINT_PTR kStartRetryTimerId = 1;
+
+// Takes one refusal from the named count, if any is left.
+bool TakeRefusal(const wchar_t* name) {
+    std::optional<DWORD> left = Setting(name);
+    if (!left || *left == 0) {
+        return false;
+    }
+    Store(name, *left - 1);
+    return true;
+}
+
+UINT_PTR WINAPI HookSetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC function) {
+    const wchar_t* count = id == kObservingTimerId    ? L"RefusedTimerStarts"
+                           : id == kStartRetryTimerId ? L"RefusedRetryTimerStarts"
+                                                      : nullptr;
+    if (count != nullptr && TakeRefusal(count)) {
+        Log("SetTimer %llu %u -> 0 %lu", static_cast<unsigned long long>(id), elapse,
+            static_cast<unsigned long>(ERROR_NO_SYSTEM_RESOURCES));
+        SetLastError(ERROR_NO_SYSTEM_RESOURCES);
+        return 0;
+    }
+    UINT_PTR result = SetTimer(window, id, elapse, function);
+    Log("SetTimer %llu %u -> %llu", static_cast<unsigned long long>(id), elapse,
+        static_cast<unsigned long long>(result));
+    return result;
+}
+
 // --- Binding ------------------------------------------------------------------------------
 
 // A hook as the tables hold it; through void(*)(), the type that stands for any function.
@@ -233,6 +268,7 @@ const Import kImports[] = {
     {"KERNEL32.dll", "CloseHandle", Entry(&HookCloseHandle)},
     {"KERNEL32.dll", "DeviceIoControl", Entry(&HookDeviceIoControl)},
     {"KERNEL32.dll", "GetProcAddress", Entry(&HookGetProcAddress)},
+    {"USER32.dll", "SetTimer", Entry(&HookSetTimer)},
 };
 
 } // namespace
