@@ -14,7 +14,8 @@
 //
 // With /profile it writes, when it ends, one line per start-up step: the step's name, the time
 // since the process was created and the step's own time (microseconds), and the private bytes
-// after it (KB). Without it no step is measured, so that the timed starts pay nothing for the profile.
+// after it (KB). Without it no step is measured, so that the timed starts pay nothing for the
+// profile.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -273,7 +274,7 @@ bool OpenSensor() {
     }
     wsprintfW(device, L"\\\\.\\PhysicalDrive%lu", extents.Extents[0].DiskNumber);
     theFloor.drive = CreateFileW(device, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
+                                 OPEN_EXISTING, 0, nullptr);
     return theFloor.drive != INVALID_HANDLE_VALUE;
 }
 
@@ -315,8 +316,7 @@ bool EnableSensor() {
     DWORD value = 0;
     DWORD register0 = 0;
     if (ec.getVersionInfo(&value) != 0 || ec.getECDevInfo(&value) != 0 ||
-        ec.readECDevAS(0, &register0) != 0 || !EcCommand(1, 1) ||
-        ec.readECDevAS(2, &value) != 0) {
+        ec.readECDevAS(0, &register0) != 0 || !EcCommand(1, 1) || ec.readECDevAS(2, &value) != 0) {
         return false;
     }
     theFloor.sensorReady = true;
@@ -341,7 +341,8 @@ bool BindDisplay() {
     Bind(user32, "QueryDisplayConfig", theFloor.queryDisplayConfig);
     Bind(user32, "SetDisplayConfig", unused);
     Bind(user32, "DisplayConfigGetDeviceInfo", unused);
-    return theFloor.getDisplayConfigBufferSizes != nullptr && theFloor.queryDisplayConfig != nullptr;
+    return theFloor.getDisplayConfigBufferSizes != nullptr &&
+           theFloor.queryDisplayConfig != nullptr;
 }
 
 // One display query: whether the desktop is on one built-in panel, and its rotation.
@@ -356,8 +357,8 @@ bool QueryDisplay(bool& singlePanel, DISPLAYCONFIG_ROTATION& rotation) {
         std::calloc(pathCount + 1, sizeof(DISPLAYCONFIG_PATH_INFO)));
     auto* modes = static_cast<DISPLAYCONFIG_MODE_INFO*>(
         std::calloc(modeCount + 1, sizeof(DISPLAYCONFIG_MODE_INFO)));
-    bool answered = theFloor.queryDisplayConfig(QDC_ALL_PATHS, &pathCount, paths, &modeCount,
-                                             modes, nullptr) == ERROR_SUCCESS &&
+    bool answered = theFloor.queryDisplayConfig(QDC_ALL_PATHS, &pathCount, paths, &modeCount, modes,
+                                                nullptr) == ERROR_SUCCESS &&
                     pathCount > 0;
     if (answered) {
         int active = 0;
@@ -376,8 +377,8 @@ bool QueryDisplay(bool& singlePanel, DISPLAYCONFIG_ROTATION& rotation) {
 bool ReadSample(DWORD& word) {
     DWORD returned = 0;
     return theFloor.drive != INVALID_HANDLE_VALUE &&
-           DeviceIoControl(theFloor.drive, kSampleRequest, nullptr, 0, &word, sizeof(word), &returned,
-                           nullptr) != 0;
+           DeviceIoControl(theFloor.drive, kSampleRequest, nullptr, 0, &word, sizeof(word),
+                           &returned, nullptr) != 0;
 }
 
 // The platform-state reads of a tick: the dock and the tablet-mode switch.
@@ -413,8 +414,8 @@ void Tick() {
     DWORD status = 0;
     bool cradle = theFloor.library.getCurrentSwitchStatus != nullptr &&
                   theFloor.library.getCurrentSwitchStatus(&status) == 0 && (status & 0x200) != 0;
-    if (!cradle && !(QueryDisplay(singlePanel, rotation) &&
-                     rotation == DISPLAYCONFIG_ROTATION_ROTATE180)) {
+    if (!cradle &&
+        !(QueryDisplay(singlePanel, rotation) && rotation == DISPLAYCONFIG_ROTATION_ROTATE180)) {
         if (!sampled && !ReadSample(word)) {
             return;
         }

@@ -7,8 +7,9 @@
 // Prints one line: mutex_ms=<n> window_ms=<n> startup_ms=<n> working_set_kb=<n>
 // peak_working_set_kb=<n> pagefile_kb=<n> exit=<code>. The first two are milestones of the
 // start: the program's single-instance mutex exists (with --mutex; else 0) and its window exists;
-// the icon follows (startup_ms). They are polled, so each is known to about a millisecond. Exit code 0, or 1 for bad arguments, 2 when the program did not start, 3 when
-// no icon appeared within 30 s.
+// the icon follows (startup_ms). They are polled, so each is known to about a millisecond. Exit
+// code 0, or 1 for bad arguments, 2 when the program did not start, 3 when no icon appeared within
+// 30 s.
 #include <windows.h>
 
 #include <psapi.h>
@@ -37,7 +38,8 @@ int wmain(int argc, wchar_t** argv) {
         argc -= 2;
     }
     if (argc < 4) {
-        std::fputs("usage: launch_probe [--mutex <name>] <window class> <seconds> <command line>\n", stderr);
+        std::fputs("usage: launch_probe [--mutex <name>] <window class> <seconds> <command line>\n",
+                   stderr);
         return 1;
     }
     const wchar_t* className = argv[1];
@@ -113,7 +115,8 @@ int wmain(int argc, wchar_t** argv) {
                                 : 1000.0 * static_cast<double>(at.QuadPart - start.QuadPart) /
                                       static_cast<double>(frequency.QuadPart);
     };
-    std::printf("mutex_ms=%.1f window_ms=%.1f startup_ms=%.1f working_set_kb=%llu peak_working_set_kb=%llu pagefile_kb=%llu "
+    std::printf("mutex_ms=%.1f window_ms=%.1f startup_ms=%.1f working_set_kb=%llu "
+                "peak_working_set_kb=%llu pagefile_kb=%llu "
                 "exit=%ld\n",
                 since(mutexSeen), since(windowSeen), since(shown),
                 static_cast<unsigned long long>(memory.WorkingSetSize / 1024),
