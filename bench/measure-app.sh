@@ -7,7 +7,7 @@
 #                   start-up and in each tick (bench/floor_fair.cpp)
 # Not part of scripts/test.
 #
-#   bench/measure-app.sh [starts] [seconds]     defaults: 15 starts of each, 60 seconds
+#   bench/measure-app.sh [starts] [seconds]     defaults: 25 starts of each, 60 seconds
 #
 # Starts take turns (orientix, fair, bare, orientix, ...) so that the machine's drift falls on all
 # three alike; each figure is given as min and median, and the ratios both of the medians and as
@@ -19,7 +19,7 @@ set -euo pipefail
 bench_dir=
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root=$(pwd)
-starts=${1:-15}
+starts=${1:-25}
 seconds=${2:-60}
 
 cmake --preset win64 >/dev/null
@@ -122,14 +122,16 @@ for name in "${programs[@]}"; do
     printf "%-16s %9s %9s   %s, %s, %s\n" "${exe[$name]}" "$lo" "$mid" \
         "$( [ -n "${mutex[$name]:-}" ] && echo "${mutex_at[$name]}" | median_of || echo -)" \
         "$(echo "${window_at[$name]}" | median_of)" "$mid"
-    eval "median_$name=$mid"
+    eval "median_$name=$mid min_$name=$lo"
 done
-printf "orientix / fair floor: %s (of the medians), %s (median of the rounds' ratios)\n" \
-    "$(ratio "$median_orientix" "$median_fair")" "$(echo "$rounds_vs_fair" | median_of)"
-printf "orientix / bare floor: %s (of the medians), %s (median of the rounds' ratios)\n" \
-    "$(ratio "$median_orientix" "$median_bare")" "$(echo "$rounds_vs_bare" | median_of)"
-printf "fair floor / bare floor: %s (what the unavoidable calls cost)\n" \
-    "$(ratio "$median_fair" "$median_bare")"
+printf "orientix / fair floor: %s of the medians, %s of the minima, %s median of the rounds' ratios\n" \
+    "$(ratio "$median_orientix" "$median_fair")" "$(ratio "$min_orientix" "$min_fair")" \
+    "$(echo "$rounds_vs_fair" | median_of)"
+printf "orientix / bare floor: %s of the medians, %s of the minima, %s median of the rounds' ratios\n" \
+    "$(ratio "$median_orientix" "$median_bare")" "$(ratio "$min_orientix" "$min_bare")" \
+    "$(echo "$rounds_vs_bare" | median_of)"
+printf "fair floor / bare floor: %s of the medians, %s of the minima (what the unavoidable calls cost)\n" \
+    "$(ratio "$median_fair" "$median_bare")" "$(ratio "$min_fair" "$min_bare")"
 
 # The fair floor's own steps: what each group of unavoidable calls costs.
 echo

@@ -80,7 +80,8 @@ bool GainAsAsked(benchmark::State& run, const Tablet& tablet) {
 // With the gain control on, every tick passes a gain to the library.
 void CheckGainsPassed(benchmark::State& run, const Tablet& tablet, std::size_t before) {
     if (tablet.state.gainControlEnabled == 1 &&
-        tablet.slate.machine.embeddedController.gainsSet.size() - before != run.iterations()) {
+        tablet.slate.machine.embeddedController.gainsSet.size() - before !=
+            static_cast<std::size_t>(run.iterations())) {
         run.SkipWithError("not every tick passed the gain");
     }
 }
