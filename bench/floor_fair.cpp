@@ -142,19 +142,25 @@ void WriteProfile(const wchar_t* file) {
     CloseHandle(out);
 }
 
-// The registry as CcRegistry reads it: a key per call, a string by its size first.
-bool ReadString(HKEY root, const wchar_t* path, const wchar_t* name, wchar_t* text, DWORD size) {
+// A string value as CcRegistry reads it: its size first, then the data.
+void QueryString(HKEY key, const wchar_t* name, wchar_t* text, DWORD size) {
     text[0] = 0;
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) {
-        return false;
-    }
     DWORD type = 0;
     DWORD bytes = 0;
     if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS &&
         type == REG_SZ && bytes < size * sizeof(wchar_t)) {
         RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text), &bytes);
     }
+}
+
+// One key opened for one value, as most of Orientix's reads are.
+bool ReadString(HKEY root, const wchar_t* path, const wchar_t* name, wchar_t* text, DWORD size) {
+    text[0] = 0;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+        return false;
+    }
+    QueryString(key, name, text, size);
     RegCloseKey(key);
     return true;
 }
@@ -284,10 +290,17 @@ void Bind(HMODULE module, const char* name, F& entry) {
 }
 
 bool EnableSensor() {
+    // Both values from one opening of the key.
     wchar_t folder[MAX_PATH];
     wchar_t name[MAX_PATH];
-    ReadString(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Korvane\\KVD71A9", L"InstPath", folder, MAX_PATH);
-    ReadString(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Korvane\\KVD71A9", L"DllName", name, MAX_PATH);
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Korvane\\KVD71A9", 0, KEY_READ, &key) !=
+        ERROR_SUCCESS) {
+        return false;
+    }
+    QueryString(key, L"InstPath", folder, MAX_PATH);
+    QueryString(key, L"DllName", name, MAX_PATH);
+    RegCloseKey(key);
     wchar_t path[MAX_PATH];
     wsprintfW(path, L"%s\\%s", folder, name);
     if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) {

@@ -9,8 +9,9 @@
 #
 #   bench/measure-app.sh [starts] [seconds]     defaults: 25 starts of each, 60 seconds
 #
-# Starts take turns (orientix, fair, bare, orientix, ...) so that the machine's drift falls on all
-# three alike; each figure is given as min and median, and the ratios both of the medians and as
+# Starts take turns (orientix, fair, bare; the next round begins with the next program) so that
+# the machine's drift, and whatever a program leaves the next one to wait for, falls on all three
+# alike; each figure is given as min and median, and the ratios both of the medians and as
 # the median of the ratios of each round. The memory is read after all three have run side by
 # side for the given seconds. Uses the win64 build (built here when missing) and its Wine prefix;
 # the maker's registry data is set up for the run (with the KVD71A9.dll stand-in, as the
@@ -101,9 +102,11 @@ declare -A startup window_at mutex_at
 for name in "${programs[@]}"; do startup[$name]=; window_at[$name]=; mutex_at[$name]=; done
 rounds_vs_fair=
 rounds_vs_bare=
-for _ in $(seq "$starts"); do
+for round in $(seq "$starts"); do
     declare -A this=()
-    for name in "${programs[@]}"; do
+    # Each round starts with another program, so that none always follows the same one.
+    order=("${programs[@]:round % 3}" "${programs[@]:0:round % 3}")
+    for name in "${order[@]}"; do
         line=$(probe "$name" 0)
         this[$name]=$(echo "$line" | field startup_ms)
         startup[$name]+="${this[$name]} "
@@ -159,30 +162,30 @@ for name in "${programs[@]}"; do
     probe "$name" "$seconds" >"$bench_dir/$name.mem" &
 done
 # Meanwhile, what Linux sees of each Wine process: its anonymous memory by what holds it.
-sleep $((seconds > 2 ? seconds - 2 : 0))
-smaps_of() { # the program's file name
-    local pid
-    for pid in $(ls /proc | grep -E '^[0-9]+$'); do
-        # The program itself, not the probe whose command line names it.
-        if tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | head -1 | grep -q "orientix-bench.$1\$"; then
-            awk '
-                /^[0-9a-f]+-[0-9a-f]+ / { path = $6; next }
-                /^Anonymous:/ {
-                    if (path ~ /orientix-bench/) { n = path; sub(/.*\//, "", n); what = n }
-                    else if (path ~ /x86_64-windows/) what = "Wine DLLs (PE)"
-                    else if (path ~ /\.so/) what = "Wine and Linux .so"
-                    else if (path == "[heap]") what = "Unix-side heap"
-                    else if (path == "") what = "unnamed (Windows heaps, stacks)"
-                    else what = path
-                    kb[what] += $2; total += $2 }
-                END { for (w in kb) printf "%s=%d\n", w, kb[w]; printf "total=%d\n", total }' \
-                "/proc/$pid/smaps" 2>/dev/null
-            return
-        fi
+sleep $((seconds > 5 ? seconds - 5 : 0))
+for name in "${programs[@]}"; do : >"$bench_dir/$name.smaps"; done
+# One pass over the processes, the programs themselves, not the probes whose command lines name
+# them.
+for pid in $(ls /proc | grep -E '^[0-9]+$'); do
+    program=$( { tr '\0' '\n' <"/proc/$pid/cmdline" | head -1; } 2>/dev/null || true)
+    for name in "${programs[@]}"; do
+        case $program in
+        *orientix-bench?"${exe[$name]}") ;;
+        *) continue ;;
+        esac
+        awk '
+            /^[0-9a-f]+-[0-9a-f]+ / { path = $6; next }
+            /^Anonymous:/ {
+                if (path ~ /orientix-bench/) { n = path; sub(/.*\//, "", n); what = n }
+                else if (path ~ /x86_64-windows/) what = "Wine DLLs (PE)"
+                else if (path ~ /\.so/) what = "Wine and Linux .so"
+                else if (path == "[heap]") what = "Unix-side heap"
+                else if (path == "") what = "unnamed (Windows heaps, stacks)"
+                else what = path
+                kb[what] += $2; total += $2 }
+            END { for (w in kb) printf "%s=%d\n", w, kb[w]; printf "total=%d\n", total }' \
+            "/proc/$pid/smaps" >"$bench_dir/$name.smaps" 2>/dev/null || true
     done
-}
-for name in "${programs[@]}"; do
-    smaps_of "${exe[$name]}" >"$bench_dir/$name.smaps"
 done
 wait $(jobs -p | grep -v "^${xvfb_pid:-x}\$")
 printf "%-33s %15s %15s %15s\n" "" orientix.exe floor_fair.exe floor_tray.exe
