@@ -36,6 +36,7 @@ cleanup() {
     "$wine" reg delete 'HKLM\SYSTEM\CurrentControlSet\Services\KVGLDisk' /f >/dev/null 2>&1 || true
     "$wine" reg delete 'HKLM\Software\Korvane' /f >/dev/null 2>&1 || true
     "$wine" reg delete 'HKCU\Software\Korvane' /f >/dev/null 2>&1 || true
+    "$wine" reg delete 'HKCU\Software\Wine\Debug' /f >/dev/null 2>&1 || true
     rm -rf "$bench_dir"
     "$wineserver" -k </dev/null >/dev/null 2>&1 || true
     [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
@@ -154,6 +155,59 @@ cat "$bench_dir"/fair-*.prof | tr -d '\r' | awk -F'\t' '
     }
     END { for (i = 1; i <= n; i++) { s = order[i]
         printf "%-66s %9.1f %9.1f %9d\n", s, median(at, s, count[s]), median(own, s, count[s]), median(kb, s, count[s]) } }'
+
+# Both programs' steps, from Wine's relay trace of the calls that open each step (the same
+# calls in both, so the trace's cost falls alike; it slows the loading of DLLs most).
+echo
+echo "== start-up steps of orientix.exe and the fair floor, ms (relay trace, median of $profiles starts each)"
+reg 'HKCU\Software\Wine\Debug' /v RelayInclude /t REG_SZ \
+    /d 'SetDllDirectoryW;InitCommonControls;CreateMutexW;LoadLibraryW;GetVersionExW;SetProcessShutdownParameters;RegisterClassExW;Shell_NotifyIconW'
+steps() { # program's file name, relay trace: one line of name=ms
+    awk -v exe="$(echo "$1" | tr 'A-Z' 'a-z')" '
+        BEGIN { n = split("entry objects instance sensor library display texts window create icon", names, " ") }
+        { line = tolower($0); split($0, f, ":"); t = (f[1] + 0) * 1000 }
+        pid == "" && index(line, "loaded l\"c:\\\\orientix-bench\\\\" exe "\"") { pid = f[2]; at["entry"] = t; next }
+        pid == "" || f[2] != pid { next }
+        { mark("call kernel32.setdlldirectoryw", "objects"); mark("call comctl32.initcommoncontrols", "instance")
+          mark("ret  kernel32.createmutexw", "sensor")
+          if (index(line, "kvd71a9")) mark("call kernel32.loadlibraryw", "library")
+          mark("call kernel32.getversionexw", "display"); mark("call kernel32.setprocessshutdownparameters", "texts")
+          mark("call user32.registerclassexw", "window")
+          if (index(line, "msg=wm_create")) mark("call window proc", "create")
+          mark("call shell32.shell_notifyiconw", "icon"); mark("ret  shell32.shell_notifyiconw", "shown") }
+        function mark(text, name) { if (!(name in at) && index(line, text)) at[name] = t }
+        END { for (i = 1; i <= n; i++) { s = names[i]; e = i < n ? names[i + 1] : "shown"
+                  printf "%s=%d ", s, (s in at && e in at) ? at[e] - at[s] : -1 }
+              printf "total=%d\n", ("shown" in at) ? at["shown"] - at["entry"] : -1 }' "$2"
+}
+for i in $(seq "$profiles"); do
+    for name in orientix fair; do
+        reg 'HKCU\Software\Wine\Debug' /v RelayFromInclude /t REG_SZ /d "${exe[$name]}"
+        WINEDEBUG=+timestamp,+pid,+relay,+loaddll "$wine" 'C:\orientix-bench\launch_probe.exe' \
+            --mutex "${mutex[$name]}" "${class[$name]}" 0 "C:\\orientix-bench\\${exe[$name]}" \
+            </dev/null 2>"$bench_dir/relay.txt" >/dev/null || true
+        steps "${exe[$name]}" "$bench_dir/relay.txt" >>"$bench_dir/$name.steps"
+    done
+done
+"$wine" reg delete 'HKCU\Software\Wine\Debug' /f >/dev/null 2>&1 || true
+printf "%-58s %12s %14s\n" "step (from the call that opens it)" orientix.exe floor_fair.exe
+while read -r key label; do
+    printf "%-58s %12s %14s\n" "$label" \
+        "$(sed -n "s/.*\b$key=\(-\?[0-9]*\).*/\1/p" "$bench_dir/orientix.steps" | stats | cut -d' ' -f2)" \
+        "$(sed -n "s/.*\b$key=\(-\?[0-9]*\).*/\1/p" "$bench_dir/fair.steps" | stats | cut -d' ' -f2)"
+done <<'STEPS'
+entry process start to the first call (loader, DLLs, runtime)
+objects process-wide objects (trace level, product type)
+instance common controls, input method, messages, mutex
+sensor sensor: driver key, volume, drive; library path
+library access library: load, bind, enable
+display display binding, run settings (setting.ini)
+texts shutdown level, tray images, texts
+window window class, window creation up to WM_CREATE
+create stored choices, session notification, timer
+icon Shell_NotifyIconW (the tray icon)
+total process start to tray icon
+STEPS
 
 # The memory, all three side by side.
 echo
