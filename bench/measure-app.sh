@@ -118,6 +118,7 @@ for round in $(seq "$starts"); do
     rounds_vs_bare+="$(ratio "${this[orientix]}" "${this[bare]}") "
 done
 median_of() { tr ' ' '\n' | grep . | stats | cut -d' ' -f2; }
+ratio_median() { tr ' ' '\n' | grep . | sort -n | awk '{ a[NR] = $1 } END { printf "%.2f", NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 echo
 echo "== start to tray icon under Wine, ms ($starts starts of each, taking turns)"
 printf "%-16s %9s %9s   %s\n" program min median "milestones (median): mutex, window, icon"
@@ -130,10 +131,10 @@ for name in "${programs[@]}"; do
 done
 printf "orientix / fair floor: %s of the medians, %s of the minima, %s median of the rounds' ratios\n" \
     "$(ratio "$median_orientix" "$median_fair")" "$(ratio "$min_orientix" "$min_fair")" \
-    "$(echo "$rounds_vs_fair" | median_of)"
+    "$(echo "$rounds_vs_fair" | ratio_median)"
 printf "orientix / bare floor: %s of the medians, %s of the minima, %s median of the rounds' ratios\n" \
     "$(ratio "$median_orientix" "$median_bare")" "$(ratio "$min_orientix" "$min_bare")" \
-    "$(echo "$rounds_vs_bare" | median_of)"
+    "$(echo "$rounds_vs_bare" | ratio_median)"
 printf "fair floor / bare floor: %s of the medians, %s of the minima (what the unavoidable calls cost)\n" \
     "$(ratio "$median_fair" "$median_bare")" "$(ratio "$min_fair" "$min_bare")"
 
