@@ -1,10 +1,14 @@
 // One observing tick of the main window's timer on a slate whose built-in panel is the only
-// display, with the trace off and on: in the steady state (gravity and display agree) and at a
-// rotation (the display is turned back by hand before every tick, so that each one turns it).
-// The figures include the simulated Windows' own work behind each call.
+// display, with the trace off and on, and with the antenna gain control off and on (on: the
+// installation's own setting.ini from data/, which switches it on, and an access library that
+// offers it, so that every tick also decides the gain and passes it to the library): in the
+// steady state (gravity and display agree) and at a rotation (the display is turned back by
+// hand before every tick, so that each one turns it). The figures include the simulated
+// Windows' own work behind each call.
 #include "devices/CAccelerometer.h"
 #include "devices/CDisplayMgr.h"
 #include "devices/CKeypanelLink.h"
+#include "engine/GainControl.h"
 #include "engine/GravityDirection.h"
 #include "engine/RotationEngine.h"
 #include "platform/sim/access_library.h"
@@ -17,6 +21,7 @@
 namespace {
 
 constexpr const char16_t* kProductKey = u"Software\\Korvane\\Orientix";
+constexpr const char16_t* kProgramFolder = u"C:\\Program Files\\Korvane\\Orientix";
 
 struct NoTray : TrayIconSwitch {
     void ChangeTrayIcon(std::int32_t) override {}
@@ -24,7 +29,10 @@ struct NoTray : TrayIconSwitch {
 
 // A slate with the maker's driver and library, set up before the process-wide objects exist.
 struct Slate {
-    explicit Slate(bool traceOn) {
+    Slate(bool traceOn, bool gainOn) {
+        if (gainOn) {
+            machine.files.Mount(kProgramFolder, ORIENTIX_DATA_DIR);
+        }
         machine.registry.SetDword(win::HKEY_LOCAL_MACHINE, kProductKey, u"DebugLevel",
                                   traceOn ? 1 : 0);
         machine.registry.SetString(win::HKEY_LOCAL_MACHINE, u"Software\\Korvane\\PXM",
@@ -37,12 +45,13 @@ struct Slate {
 };
 
 struct Tablet {
-    explicit Tablet(bool traceOn)
-        : slate(traceOn), trace(u"KvOrientix", 1, kProductKey, u"DebugLevel") {
+    Tablet(bool traceOn, bool gainOn)
+        : slate(traceOn, gainOn), trace(u"KvOrientix", 1, kProductKey, u"DebugLevel") {
         accelerometer.Initialize();
         display.Initialize();
         state.observeIntervalMs = 500;
         LoadGravitySettings(state, trace, 1000, -1, -1);
+        LoadGainControlSettings(engine);
         slate.machine.debugOutput.Clear();
     }
     sim::Machine& Machine() { return slate.machine; }
@@ -58,42 +67,71 @@ struct Tablet {
     RotationEngine engine{state, trace, accelerometer, keypanel, display, settings, tray};
 };
 
+// The gain control is on exactly when asked for: without it the figures would not say what
+// they are labelled with.
+bool GainAsAsked(benchmark::State& run, const Tablet& tablet) {
+    if (tablet.state.gainControlEnabled != (run.range(1) != 0 ? 1 : 0)) {
+        run.SkipWithError("the gain control is not as asked");
+        return false;
+    }
+    return true;
+}
+
+// With the gain control on, every tick passes a gain to the library.
+void CheckGainsPassed(benchmark::State& run, const Tablet& tablet, std::size_t before) {
+    if (tablet.state.gainControlEnabled == 1 &&
+        tablet.slate.machine.embeddedController.gainsSet.size() - before !=
+            static_cast<std::size_t>(run.iterations())) {
+        run.SkipWithError("not every tick passed the gain");
+    }
+}
+
 void TickSteady(benchmark::State& run) {
-    Tablet tablet(run.range(0) != 0);
+    Tablet tablet(run.range(0) != 0, run.range(1) != 0);
+    if (!GainAsAsked(run, tablet)) {
+        return;
+    }
     sim::Machine& machine = tablet.Machine();
     machine.shockSensorDriver.steadySample = sim::ShockSensorDriver::MakeSample(20, 0, 10); // 0
     for (int warm = 0; warm < 5; ++warm) {
         ObservingTick(tablet.engine);
     }
+    const std::size_t gains = machine.embeddedController.gainsSet.size();
     for (auto _ : run) {
         ObservingTick(tablet.engine);
         machine.debugOutput.Clear(); // keeps its storage; the channel must not grow for ever
     }
+    CheckGainsPassed(run, tablet, gains);
     if (machine.display.CallCounts().apply != 0) {
         run.SkipWithError("the steady state turned the display");
     }
 }
 
 void TickRotation(benchmark::State& run) {
-    Tablet tablet(run.range(0) != 0);
+    Tablet tablet(run.range(0) != 0, run.range(1) != 0);
+    if (!GainAsAsked(run, tablet)) {
+        return;
+    }
     sim::Machine& machine = tablet.Machine();
     machine.shockSensorDriver.steadySample = sim::ShockSensorDriver::MakeSample(0, -20, 10); // 90
     for (int warm = 0; warm < 5; ++warm) {
         ObservingTick(tablet.engine);
     }
     int applied = machine.display.CallCounts().apply;
+    const std::size_t gains = machine.embeddedController.gainsSet.size();
     for (auto _ : run) {
         // Turned back by hand (applying a configuration may rebuild the monitor list).
         machine.display.monitors[0].rotation = win::DISPLAYCONFIG_ROTATION_IDENTITY;
         ObservingTick(tablet.engine);
         machine.debugOutput.Clear();
     }
+    CheckGainsPassed(run, tablet, gains);
     if (machine.display.CallCounts().apply - applied != static_cast<int>(run.iterations())) {
         run.SkipWithError("not every tick turned the display");
     }
 }
 
-BENCHMARK(TickSteady)->ArgName("trace")->Arg(0)->Arg(1);
-BENCHMARK(TickRotation)->ArgName("trace")->Arg(0)->Arg(1);
+BENCHMARK(TickSteady)->ArgNames({"trace", "gain"})->ArgsProduct({{0, 1}, {0, 1}});
+BENCHMARK(TickRotation)->ArgNames({"trace", "gain"})->ArgsProduct({{0, 1}, {0, 1}});
 
 } // namespace

@@ -39,9 +39,25 @@ void CDebugTrace::BuildLineHead(win::WCHAR* line) const {
 }
 
 void CDebugTrace::Trace(const win::WCHAR* text, win::DWORD level) const {
-    if (level > debugLevel) {
-        return;
+    if (level <= debugLevel) {
+        WriteLine(text);
     }
+}
+
+void CDebugTrace::TraceValue(const win::WCHAR* text, int value, win::DWORD level) const {
+    if (level <= debugLevel) {
+        WriteValueLine(text, value);
+    }
+}
+
+void CDebugTrace::TraceText(const win::WCHAR* label, const win::WCHAR* text,
+                            win::DWORD level) const {
+    if (level <= debugLevel) {
+        WriteTextLine(label, text);
+    }
+}
+
+void CDebugTrace::WriteLine(const win::WCHAR* text) const {
     win::WCHAR line[kLineSize];
     BuildLineHead(line);
     win::StringCchCatW(line, kLineSize, text);
@@ -49,10 +65,7 @@ void CDebugTrace::Trace(const win::WCHAR* text, win::DWORD level) const {
     win::OutputDebugStringW(line);
 }
 
-void CDebugTrace::TraceValue(const win::WCHAR* text, int value, win::DWORD level) const {
-    if (level > debugLevel) {
-        return;
-    }
+void CDebugTrace::WriteValueLine(const win::WCHAR* text, int value) const {
     win::WCHAR line[kLineSize];
     win::WCHAR body[kLineSize];
     BuildLineHead(line);
@@ -62,11 +75,7 @@ void CDebugTrace::TraceValue(const win::WCHAR* text, int value, win::DWORD level
     win::OutputDebugStringW(line);
 }
 
-void CDebugTrace::TraceText(const win::WCHAR* label, const win::WCHAR* text,
-                            win::DWORD level) const {
-    if (level > debugLevel) {
-        return;
-    }
+void CDebugTrace::WriteTextLine(const win::WCHAR* label, const win::WCHAR* text) const {
     win::WCHAR line[kLineSize];
     win::WCHAR body[kLineSize];
     BuildLineHead(line);

@@ -27,6 +27,11 @@ public:
     win::DWORD GetDebugLevel() const { return debugLevel; }
 
 private:
+    // The lines themselves, out of the level checks: their buffers make a frame of 8 to 16 KB,
+    // which Windows probes page by page on entry, so a silent call must not enter one.
+    void WriteLine(const win::WCHAR* text) const;
+    void WriteValueLine(const win::WCHAR* text, int value) const;
+    void WriteTextLine(const win::WCHAR* label, const win::WCHAR* text) const;
     void BuildLineHead(win::WCHAR* line) const;
 
     win::WCHAR prefix[kPrefixSize];
