@@ -186,6 +186,11 @@ public:
         }
         return out;
     }
+    void CatchUp() const {
+        const std::string marker = "orientix-e2e caught up " + std::to_string(++markers_);
+        OutputDebugStringA(("KvOrientix 0000/00/00 00:00(00) " + marker + "\r\n").c_str());
+        WaitFor(GetCurrentProcessId(), marker);
+    }
     bool WaitFor(DWORD pid, const std::string& message) const {
         return WaitUntil([&] {
             auto m = Messages(pid);
@@ -220,6 +225,7 @@ private:
     HANDLE stop_ = nullptr;
     std::unique_ptr<Child> monitor_;
     bool running_ = false;
+    mutable unsigned markers_ = 0; // CatchUp's lines, each one unique
 };
 
 inline void SetDword(HKEY root, const wchar_t* path, const wchar_t* name, DWORD value) {
@@ -354,7 +360,11 @@ protected:
         probe.uFlags = 0;
         return probe.hWnd != nullptr && Shell_NotifyIconW(NIM_MODIFY, &probe) != FALSE;
     }
+    // What the process has traced so far. The channel is one buffer that writers take in turn,
+    // so once a line of this test's own is in the monitor's file, every line written before it
+    // (an ended process's last ones among them) is there too.
     static std::vector<std::string> Trace(const Child& child) {
+        TraceMonitor::Instance().CatchUp();
         return TraceMonitor::Instance().Messages(child.Pid());
     }
     static bool Traced(const Child& child, const std::string& message) {
