@@ -394,17 +394,7 @@ protected:
     }
     // The message box of a refused start: its text, once it is up; the box is then closed.
     static std::wstring CloseBox(const Child& child) {
-        HWND box = nullptr;
-        // Found once it is shown with its caption: the box is created before its texts are set.
-        WaitUntil([&] {
-            for (HWND candidate : child.Windows(L"#32770")) {
-                wchar_t caption[128] = {};
-                if (IsWindowVisible(candidate) && GetWindowTextW(candidate, caption, 128) > 0) {
-                    box = candidate;
-                }
-            }
-            return box != nullptr;
-        });
+        HWND box = ShownBox(child);
         if (box == nullptr) {
             return L"<no box>";
         }
