@@ -4,6 +4,7 @@
 #include "player.h"
 #include "program.h"
 #include "scenario.h"
+#include "scenario_input.h"
 #include "setup.h"
 
 #include <cstdint>
@@ -15,22 +16,13 @@ namespace {
 
 constexpr std::uint64_t kLongestMs = 60000;
 
-bool NamesADevice(std::string_view text) {
-    for (std::string_view device : {"dev/", "proc/", "sys/"}) {
-        if (text.find(device) != std::string_view::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const vt::TempFolder folder;
     static const vt::Program program = vt::OrientixProgram();
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    if (NamesADevice(text)) {
+    if (fuzz::NamesADevice(text)) {
         return 0;
     }
     vt::Scenario scenario;

@@ -2,31 +2,17 @@
 // is wrong; never another exception or a crash. A parsed timeline runs forwards and ends with
 // one end event.
 #include "scenario.h"
+#include "scenario_input.h"
 #include "setup.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
-namespace {
-
-// Names of host files that never end or are no files (a "registry FILE" line reads the file
-// it names): left out, as a scenario author would never write them.
-bool NamesADevice(std::string_view text) {
-    for (std::string_view device : {"dev/", "proc/", "sys/"}) {
-        if (text.find(device) != std::string_view::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const vt::TempFolder folder;
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    if (NamesADevice(text)) {
+    if (fuzz::NamesADevice(text)) {
         return 0;
     }
     vt::Scenario scenario;
