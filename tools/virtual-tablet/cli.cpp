@@ -1,5 +1,6 @@
 #include "cli.h"
 
+#include "score.h"
 #include "svg.h"
 
 #include <fstream>
@@ -19,6 +20,7 @@ const char* const kUsage =
     "usage: orientix-sim [--trace] [--svg FILE] [--data DIR] SCENARIO\n"
     "       orientix-sim --check [--data DIR] SCENARIO...\n"
     "       orientix-sim --update [--data DIR] SCENARIO...\n"
+    "       orientix-sim --score [--data DIR] SCENARIO...\n"
     "\n"
     "Plays the scenario on a virtual tablet and prints what the user sees and the machine does.\n"
     "  --trace       the program's trace lines in between (DebugLevel 1 unless the scenario\n"
@@ -28,6 +30,8 @@ const char* const kUsage =
     "                the data/ folder of the source tree\n"
     "  --check       compares each timeline with the scenario's .expected file\n"
     "  --update      writes each scenario's .expected file from its timeline\n"
+    "  --score       plays motion scenarios with each way of detecting the orientation and\n"
+    "                prints their scores (docs/detection.md)\n"
     "The format of scenarios: docs/scenarios.md.\n";
 
 std::string Title(const Scenario& scenario) {
@@ -89,7 +93,7 @@ std::string TimelineText(const Scenario& scenario, const PlayResult& result) {
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
            const Program& program) {
-    enum class Mode { Play, Check, Update } mode = Mode::Play;
+    enum class Mode { Play, Check, Update, Score } mode = Mode::Play;
     PlayOptions options;
     options.dataFolder = ORIENTIX_DATA_DIR;
     std::optional<std::filesystem::path> svg;
@@ -121,6 +125,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             mode = Mode::Check;
         } else if (a == "--update") {
             mode = Mode::Update;
+        } else if (a == "--score") {
+            mode = Mode::Score;
         } else if (a == "--help" || a == "-h") {
             out << kUsage;
             return 0;
@@ -132,7 +138,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         }
     }
     if (scenarios.empty() || (mode == Mode::Play && scenarios.size() != 1) ||
-        (mode != Mode::Play && (svg || options.trace))) {
+        (mode != Mode::Play && (options.trace || (svg && mode != Mode::Score)))) {
         err << kUsage;
         return 2;
     }
@@ -142,6 +148,9 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return 2;
     }
 
+    if (mode == Mode::Score) {
+        return RunScore(scenarios, options, program, svg, out, err);
+    }
     int status = 0;
     for (const std::filesystem::path& path : scenarios) {
         std::string text;
