@@ -1,8 +1,10 @@
 #include "cli.h"
 
 #include "score.h"
+#include "session.h"
 #include "svg.h"
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -20,7 +22,8 @@ const char* const kUsage =
     "usage: orientix-sim [--trace] [--svg FILE] [--data DIR] SCENARIO\n"
     "       orientix-sim --check [--data DIR] SCENARIO...\n"
     "       orientix-sim --update [--data DIR] SCENARIO...\n"
-    "       orientix-sim --score [--data DIR] SCENARIO...\n"
+    "       orientix-sim --score [--svg FILE] [--data DIR] SCENARIO|FOLDER...\n"
+    "       orientix-sim --generate SEED MINUTES\n"
     "\n"
     "Plays the scenario on a virtual tablet and prints what the user sees and the machine does.\n"
     "  --trace       the program's trace lines in between (DebugLevel 1 unless the scenario\n"
@@ -31,7 +34,8 @@ const char* const kUsage =
     "  --check       compares each timeline with the scenario's .expected file\n"
     "  --update      writes each scenario's .expected file from its timeline\n"
     "  --score       plays motion scenarios with each way of detecting the orientation and\n"
-    "                prints their scores (docs/detection.md)\n"
+    "                prints their scores; --svg draws them (docs/detection.md)\n"
+    "  --generate    writes a long mixed motion session drawn from SEED as a scenario\n"
     "The format of scenarios: docs/scenarios.md.\n";
 
 std::string Title(const Scenario& scenario) {
@@ -93,6 +97,17 @@ std::string TimelineText(const Scenario& scenario, const PlayResult& result) {
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
            const Program& program) {
+    if (!args.empty() && args[0] == "--generate") {
+        unsigned long long seed = 0;
+        int minutes = 0;
+        if (args.size() != 3 || std::sscanf(args[1].c_str(), "%llu", &seed) != 1 ||
+            std::sscanf(args[2].c_str(), "%d", &minutes) != 1 || minutes < 2 || minutes > 6000) {
+            err << "orientix-sim: --generate needs a seed and 2 to 6000 minutes\n" << kUsage;
+            return 2;
+        }
+        out << GenerateSession(seed, minutes);
+        return 0;
+    }
     enum class Mode { Play, Check, Update, Score } mode = Mode::Play;
     PlayOptions options;
     options.dataFolder = ORIENTIX_DATA_DIR;

@@ -1,11 +1,95 @@
-// The ways of deciding that docs/detection.md compares, in the order of its table.
+// The ways of deciding that docs/detection.md compares, in the order of its table: Orientix with
+// setting.ini as shipped and with its detection options, and the two reference algorithms run
+// on the same motion at their own sample rates and at Orientix's.
+#include "motion.h"
+#include "peers/phone_listener.h"
+#include "peers/sensor_proxy.h"
 #include "score.h"
 
 namespace vt {
 
+namespace {
+
+constexpr double kMetresPerCount = 9.80665 / kCountsPerG;
+constexpr std::uint64_t kPhonePollMs = 66;     // the phone platform's UI sensor rate
+constexpr std::uint64_t kOrientixPollMs = 500; // the shipped ObserveInterval
+
+std::vector<Step> RunPhoneListener(const MotionModel& motion, std::uint64_t endMs,
+                                   std::uint64_t periodMs) {
+    peers::PhoneListener listener(0);
+    int display = 0;
+    std::vector<Step> steps{{0, display}};
+    for (std::uint64_t t = periodMs; t <= endMs; t += periodMs) {
+        Reading r = motion.ReadingAt(t);
+        // The platform's x runs to the right edge and y to the top edge, and it reads the
+        // reaction to gravity: upright, y is +g where the bottom-edge axis X reads +1 g.
+        peers::PhoneListener::Sample s{-r.y * kMetresPerCount, r.x * kMetresPerCount,
+                                       r.z * kMetresPerCount};
+        int proposed = listener.Feed(t, s);
+        if (proposed >= 0 && proposed * 90 != display) {
+            display = proposed * 90;
+            steps.push_back({t, display});
+        }
+        listener.SetCurrentRotation(display / 90); // as the window manager tells it
+    }
+    return steps;
+}
+
+int ProxyDegrees(peers::ProxyOrientation o) {
+    switch (o) {
+    case peers::ProxyOrientation::Normal:
+        return 0;
+    case peers::ProxyOrientation::RightUp: // left edge down
+        return 90;
+    case peers::ProxyOrientation::BottomUp:
+        return 180;
+    case peers::ProxyOrientation::LeftUp: // right edge down
+        return 270;
+    case peers::ProxyOrientation::Undefined:
+        break;
+    }
+    return -1;
+}
+
+std::vector<Step> RunSensorProxy(const MotionModel& motion, std::uint64_t endMs,
+                                 std::uint64_t periodMs) {
+    auto orientation = peers::ProxyOrientation::Undefined;
+    int display = 0;
+    std::vector<Step> steps{{0, display}};
+    for (std::uint64_t t = periodMs; t <= endMs; t += periodMs) {
+        Reading r = motion.ReadingAt(t);
+        // Gravity along the right edge is Y, along the top edge -X, out of the screen -Z.
+        orientation = peers::SensorProxyOrientation(orientation, r.y, -r.x, -r.z);
+        int degrees = ProxyDegrees(orientation);
+        if (degrees >= 0 && degrees != display) {
+            display = degrees;
+            steps.push_back({t, display});
+        }
+    }
+    return steps;
+}
+
+Contender Phone(const std::string& name, std::uint64_t periodMs) {
+    return {name, {}, [periodMs](const MotionModel& m, std::uint64_t end) {
+                return RunPhoneListener(m, end, periodMs);
+            }};
+}
+
+Contender Proxy(const std::string& name, std::uint64_t periodMs) {
+    return {name, {}, [periodMs](const MotionModel& m, std::uint64_t end) {
+                return RunSensorProxy(m, end, periodMs);
+            }};
+}
+
+} // namespace
+
 std::vector<Contender> DetectionContenders() {
     std::vector<Contender> list;
     list.push_back({"Orientix, seed defaults", {}, {}});
+    list.push_back(Phone("phone listener, 66 ms", kPhonePollMs));
+    list.push_back(Phone("phone listener, 500 ms", kOrientixPollMs));
+    list.push_back(Proxy("sensor proxy, 700 ms", peers::kSensorProxyPollMs));
+    list.push_back(Proxy("sensor proxy, 500 ms", kOrientixPollMs));
     return list;
 }
 

@@ -139,8 +139,10 @@ std::optional<std::string> ParseMotion(const std::vector<std::string_view>& w, M
         }
     } else if (name == "turn") {
         spec.kind = K::Turn;
-        if (w.size() != 4 || !orientation(1) || !duration(2, "in")) {
-            return "expected 'turn 0|90|180|270 in DURATION', such as 'turn 90 in 0.8s'";
+        spec.lean = -1; // as held before
+        if (w.size() < 4 || !orientation(1) || !duration(2, "in") || !lean(4)) {
+            return "expected 'turn 0|90|180|270 in DURATION [lean DEGREES]', such as 'turn 90 "
+                   "in 0.8s'";
         }
     } else if (name == "glance") {
         spec.kind = K::Glance;
@@ -225,6 +227,7 @@ MotionModel::MotionModel(const std::vector<Event>& events, std::uint64_t seed) :
             break;
         case K::Turn:
             homeTheta = m.orientation;
+            homeLean = m.lean >= 0 ? m.lean : homeLean;
             AddKeys(t, d, homeTheta, homeLean);
             wish(t, m.orientation);
             break;

@@ -27,7 +27,7 @@ struct Event;
 struct MotionSpec {
     enum class Kind {
         Hands,     // hands ORIENT [lean DEG]: held at rest from now, wanted ORIENT
-        Turn,      // turn ORIENT in DUR: a deliberate turn, wanted ORIENT from its start
+        Turn,      // turn ORIENT in DUR [lean DEG]: a deliberate turn, wanted ORIENT from its start
         Glance,    // glance ORIENT for DUR: tilted to ORIENT and back, the wish unchanged
         Walk,      // walk for DUR: walking with the tablet in the hands
         Ride,      // ride bus|train for DUR
