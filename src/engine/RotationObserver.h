@@ -20,6 +20,14 @@ struct ObservationState {
     std::uint32_t sameDisplayCount = 0; // further consecutive periods with prevDisplayDir
     Direction lastAppliedDir = -1;      // the gravity direction the display was last turned for
     std::int32_t autoPaused = 0;
+    // Only with the FastInterval detection option: the period the observer asks for (0: the
+    // observing interval), the one the timer runs at, and the tick counts the hold and the
+    // fast looking are measured from.
+    std::int32_t wantedPeriodMs = 0;
+    std::int32_t timerPeriodMs = 0;
+    std::uint32_t holdStartTick = 0;
+    std::uint32_t lastDirectionTick = 0;
+    std::int32_t sawDirection = 0;
 };
 
 // The hold counters stop growing once interval x count has reached one minute.

@@ -81,11 +81,43 @@ Contender Proxy(const std::string& name, std::uint64_t periodMs) {
             }};
 }
 
+SettingOverride Line(const std::u16string& section, const std::u16string& key,
+                     const std::u16string& value) {
+    return {section, key, value, 0};
+}
+
+Contender Orientix(const std::string& name, std::vector<SettingOverride> settings) {
+    return {name, std::move(settings), {}};
+}
+
+SettingOverride Detection(const std::u16string& key, const std::u16string& value) {
+    return Line(u"Detection", key, value);
+}
+
 } // namespace
+
+std::vector<SettingOverride> RecommendedSettings() {
+    return {Detection(u"FastInterval", u"50"),
+            Line(u"DefaultSetting", u"GrvSensitivityTime", u"1500")};
+}
 
 std::vector<Contender> DetectionContenders() {
     std::vector<Contender> list;
-    list.push_back({"Orientix, seed defaults", {}, {}});
+    list.push_back(Orientix("Orientix, seed defaults", {}));
+    // Each option alone, at the value that served it best.
+    list.push_back(Orientix("GravityTolerance=10", {Detection(u"GravityTolerance", u"10")}));
+    list.push_back(Orientix("ShakeTolerance=25", {Detection(u"ShakeTolerance", u"25")}));
+    list.push_back(Orientix("Hysteresis=8", {Detection(u"Hysteresis", u"8")}));
+    list.push_back(Orientix("UpsideDownTilt=30", {Detection(u"UpsideDownTilt", u"30")}));
+    list.push_back(Orientix("FastInterval=50", {Detection(u"FastInterval", u"50")}));
+    // The shipped key alone: what a longer hold costs without looking faster.
+    list.push_back(Orientix("GrvSensitivityTime=1500",
+                            {Line(u"DefaultSetting", u"GrvSensitivityTime", u"1500")}));
+    list.push_back(Orientix("recommended", RecommendedSettings()));
+    // Tuned for the peers' latency instead: looking fast with a short hold.
+    list.push_back(Orientix("FastInterval=50, GrvSensitivityTime=300",
+                            {Detection(u"FastInterval", u"50"),
+                             Line(u"DefaultSetting", u"GrvSensitivityTime", u"300")}));
     list.push_back(Phone("phone listener, 66 ms", kPhonePollMs));
     list.push_back(Phone("phone listener, 500 ms", kOrientixPollMs));
     list.push_back(Proxy("sensor proxy, 700 ms", peers::kSensorProxyPollMs));

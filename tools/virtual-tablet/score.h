@@ -56,7 +56,9 @@ struct ScoreRow {
     TurnScore score;
 };
 
-// The contenders the detection report compares, in its order.
+// The recommended setting.ini lines (docs/detection.md), and the contenders the detection
+// report compares, in its order.
+std::vector<SettingOverride> RecommendedSettings();
 std::vector<Contender> DetectionContenders();
 
 // Plays every scenario with every contender.
