@@ -1,7 +1,9 @@
 // One observing tick of the main window's timer on a slate whose built-in panel is the only
 // display, with the trace off and on: in the steady state (gravity and display agree) and at a
-// rotation (the display is turned back by hand before every tick, so that each one turns it).
-// The figures include the simulated Windows' own work behind each call.
+// rotation (the display is turned back by hand before every tick, so that each one turns it);
+// each with every detection option of setting.ini's [Detection] section off (as shipped) and
+// on. The figures include the simulated Windows' own work behind each call. (That a tick
+// allocates nothing, options on or off, is a test: tests/engine/DetectionOptions_test.cpp.)
 #include "devices/CAccelerometer.h"
 #include "devices/CDisplayMgr.h"
 #include "devices/CKeypanelLink.h"
@@ -37,12 +39,19 @@ struct Slate {
 };
 
 struct Tablet {
-    explicit Tablet(bool traceOn)
+    Tablet(bool traceOn, bool optionsOn)
         : slate(traceOn), trace(u"KvOrientix", 1, kProductKey, u"DebugLevel") {
         accelerometer.Initialize();
         display.Initialize();
         state.observeIntervalMs = 500;
         LoadGravitySettings(state, trace, 1000, -1, -1);
+        if (optionsOn) {
+            state.detectGravityTolerance = 10;
+            state.detectShakeTolerance = 25;
+            state.detectHysteresis = 8;
+            state.detectUpsideDownTilt = 30;
+            state.detectFastIntervalMs = 50;
+        }
         slate.machine.debugOutput.Clear();
     }
     sim::Machine& Machine() { return slate.machine; }
@@ -59,11 +68,13 @@ struct Tablet {
 };
 
 void TickSteady(benchmark::State& run) {
-    Tablet tablet(run.range(0) != 0);
+    Tablet tablet(run.range(0) != 0, run.range(1) != 0);
     sim::Machine& machine = tablet.Machine();
-    machine.shockSensorDriver.steadySample = sim::ShockSensorDriver::MakeSample(20, 0, 10); // 0
+    machine.shockSensorDriver.steadySample =
+        sim::ShockSensorDriver::MakeSample(20, 0, 61); // 0, near 1 g
     for (int warm = 0; warm < 5; ++warm) {
         ObservingTick(tablet.engine);
+        machine.clock.Advance(500); // the hold, measured in time with FastInterval, is reached
     }
     for (auto _ : run) {
         ObservingTick(tablet.engine);
@@ -75,11 +86,13 @@ void TickSteady(benchmark::State& run) {
 }
 
 void TickRotation(benchmark::State& run) {
-    Tablet tablet(run.range(0) != 0);
+    Tablet tablet(run.range(0) != 0, run.range(1) != 0);
     sim::Machine& machine = tablet.Machine();
-    machine.shockSensorDriver.steadySample = sim::ShockSensorDriver::MakeSample(0, -20, 10); // 90
+    machine.shockSensorDriver.steadySample =
+        sim::ShockSensorDriver::MakeSample(0, -20, 61); // 90, near 1 g
     for (int warm = 0; warm < 5; ++warm) {
         ObservingTick(tablet.engine);
+        machine.clock.Advance(500); // the hold, measured in time with FastInterval, is reached
     }
     int applied = machine.display.CallCounts().apply;
     for (auto _ : run) {
@@ -93,7 +106,7 @@ void TickRotation(benchmark::State& run) {
     }
 }
 
-BENCHMARK(TickSteady)->ArgName("trace")->Arg(0)->Arg(1);
-BENCHMARK(TickRotation)->ArgName("trace")->Arg(0)->Arg(1);
+BENCHMARK(TickSteady)->ArgNames({"trace", "options"})->ArgsProduct({{0, 1}, {0, 1}});
+BENCHMARK(TickRotation)->ArgNames({"trace", "options"})->ArgsProduct({{0, 1}, {0, 1}});
 
 } // namespace

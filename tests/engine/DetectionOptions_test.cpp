@@ -3,6 +3,7 @@
 // every option off the observer's own tests stand unchanged.
 #include "engine_rig.h"
 
+#include "alloc_counter.h"
 #include "engine/DetectionOptions.h"
 #include "engine/GravityDirection.h"
 
@@ -185,6 +186,53 @@ TEST_F(DetectionOptionsTest, PausingReturnsTheTimerToTheObservingInterval) {
     Tick();
     ASSERT_TRUE(TakeObservingPeriodChange(E(), period));
     EXPECT_EQ(period, 500u);
+}
+
+} // namespace
+
+namespace {
+
+// The tick itself allocates a little today, in the profile's registry reads; the options
+// must add nothing to it, on the steady path and while a new direction is held and applied.
+TEST_F(DetectionOptionsTest, EveryOptionOnAddsNoAllocationToATick) {
+    auto allocations = [&](bool optionsOn) {
+        // The trace off, as shipped: a trace line's formatting is no part of the decision.
+        M().registry.SetDword(win::HKEY_LOCAL_MACHINE, harness::kProductKey, u"DebugLevel", 0);
+        Start();
+        AppState& s = R().state;
+        if (optionsOn) {
+            s.detectGravityTolerance = 10;
+            s.detectShakeTolerance = 25;
+            s.detectHysteresis = 8;
+            s.detectUpsideDownTilt = 30;
+            s.detectFastIntervalMs = 50;
+        }
+        Hold(20, 0, 61);
+        for (int i = 0; i < 3; ++i) {
+            ObservingTick(E());
+            M().clock.Advance(500);
+        }
+        std::vector<std::size_t> counts;
+        {
+            harness::CountAllocations count;
+            ObservingTick(E()); // steady: gravity and display agree
+            counts.push_back(count.Count());
+        }
+        Hold(0, -20, 61);
+        for (int i = 0; i < 3; ++i) { // a new direction, held, then turned to
+            harness::CountAllocations count;
+            ObservingTick(E());
+            std::uint32_t period = 0;
+            TakeObservingPeriodChange(E(), period);
+            counts.push_back(count.Count());
+            M().clock.Advance(500);
+        }
+        EXPECT_EQ(PanelDirection(), 90);
+        return counts;
+    };
+    std::vector<std::size_t> off = allocations(false);
+    std::vector<std::size_t> on = allocations(true);
+    EXPECT_EQ(on, off);
 }
 
 } // namespace

@@ -157,7 +157,15 @@ int RunScore(const std::vector<std::filesystem::path>& paths, const PlayOptions&
         std::vector<ScoreRow> rows =
             ScoreScenarios(scenarios, DetectionContenders(), options, program);
         out << ScoreTable(rows);
-        (void)svg;
+        if (svg) {
+            std::ofstream file(*svg, std::ios::binary | std::ios::trunc);
+            file << DrawScoreSvg(rows, "Detection scores on " + std::to_string(scenarios.size()) +
+                                           " motion scenarios");
+            if (!file) {
+                err << "orientix-sim: cannot write " << svg->string() << "\n";
+                return 2;
+            }
+        }
     } catch (const ScenarioError& e) {
         err << e.what() << "\norientix-sim: nothing was played\n";
         return 2;

@@ -75,4 +75,7 @@ int RunScore(const std::vector<std::filesystem::path>& paths, const PlayOptions&
 // The table as printed, in Markdown, with a line on the corpus above it.
 std::string ScoreTable(const std::vector<ScoreRow>& rows);
 
+// The scores drawn as an SVG picture: wrong turns per hour and latency, one row per way.
+std::string DrawScoreSvg(const std::vector<ScoreRow>& rows, const std::string& title);
+
 } // namespace vt
