@@ -199,3 +199,20 @@ TEST(MotionScore, WrongTurnsLatencyMissesAndWrongTime) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(MotionScore, TheDrawingShowsEveryRowWithItsMisses) {
+    vt::TurnScore a;
+    vt::AddRun(a, {{0, 0}, {10000, 90}}, {{0, 0}, {11500, 90}, {15000, 0}}, 3600000);
+    vt::TurnScore b;
+    vt::AddRun(b, {{0, 0}, {10000, 90}}, {{0, 0}}, 3600000);
+    std::string svg = vt::DrawScoreSvg({{"fast & loose", a}, {"<slow>", b}}, "Scores");
+    EXPECT_NE(svg.find(">fast &amp; loose<"), std::string::npos);
+    EXPECT_NE(svg.find(">&lt;slow&gt;<"), std::string::npos);
+    EXPECT_NE(svg.find(">1.50 / 1.50</text>"), std::string::npos);
+    EXPECT_NE(svg.find("; 1 missed"), std::string::npos);
+    EXPECT_EQ(svg.rfind("</svg>\n"), svg.size() - 7);
+}
+
+} // namespace

@@ -6,6 +6,8 @@
 #include "peers/sensor_proxy.h"
 #include "score.h"
 
+#include <cstdio>
+
 namespace vt {
 
 namespace {
@@ -96,6 +98,9 @@ SettingOverride Detection(const std::u16string& key, const std::u16string& value
 
 } // namespace
 
+const char* const kRecommended = "recommended: FastInterval=50, GrvSensitivityTime=1500";
+const char* const kSeed = "Orientix, seed defaults";
+
 std::vector<SettingOverride> RecommendedSettings() {
     return {Detection(u"FastInterval", u"50"),
             Line(u"DefaultSetting", u"GrvSensitivityTime", u"1500")};
@@ -103,7 +108,7 @@ std::vector<SettingOverride> RecommendedSettings() {
 
 std::vector<Contender> DetectionContenders() {
     std::vector<Contender> list;
-    list.push_back(Orientix("Orientix, seed defaults", {}));
+    list.push_back(Orientix(kSeed, {}));
     // Each option alone, at the value that served it best.
     list.push_back(Orientix("GravityTolerance=10", {Detection(u"GravityTolerance", u"10")}));
     list.push_back(Orientix("ShakeTolerance=25", {Detection(u"ShakeTolerance", u"25")}));
@@ -113,7 +118,7 @@ std::vector<Contender> DetectionContenders() {
     // The shipped key alone: what a longer hold costs without looking faster.
     list.push_back(Orientix("GrvSensitivityTime=1500",
                             {Line(u"DefaultSetting", u"GrvSensitivityTime", u"1500")}));
-    list.push_back(Orientix("recommended", RecommendedSettings()));
+    list.push_back(Orientix(kRecommended, RecommendedSettings()));
     // Tuned for the peers' latency instead: looking fast with a short hold.
     list.push_back(Orientix("FastInterval=50, GrvSensitivityTime=300",
                             {Detection(u"FastInterval", u"50"),
@@ -123,6 +128,64 @@ std::vector<Contender> DetectionContenders() {
     list.push_back(Proxy("sensor proxy, 700 ms", peers::kSensorProxyPollMs));
     list.push_back(Proxy("sensor proxy, 500 ms", kOrientixPollMs));
     return list;
+}
+
+} // namespace vt
+
+namespace vt {
+
+std::string GoalLines(const std::vector<ScoreRow>& rows) {
+    auto find = [&](const std::string& name) -> const TurnScore* {
+        for (const ScoreRow& r : rows) {
+            if (r.name == name) {
+                return &r.score;
+            }
+        }
+        return nullptr;
+    };
+    const TurnScore* seed = find(kSeed);
+    const TurnScore* best = find(kRecommended);
+    if (seed == nullptr || best == nullptr) {
+        return "";
+    }
+    auto verdict = [](bool met) { return met ? "met" : "NOT MET"; };
+    char line[256];
+    std::string text = "\nGoals, the recommended set:\n";
+    double cut = seed->wrongTurns == 0
+                     ? 0
+                     : 100.0 * (seed->wrongTurns - best->wrongTurns) / seed->wrongTurns;
+    std::snprintf(line, sizeof(line),
+                  "- wrong turns %d against %d of the seed defaults: %.0f %% fewer (goal 80 %%): "
+                  "%s\n",
+                  best->wrongTurns, seed->wrongTurns, cut, verdict(cut >= 80));
+    text += line;
+    long long extra = static_cast<long long>(best->LatencyPercentile(50)) -
+                      static_cast<long long>(seed->LatencyPercentile(50));
+    std::snprintf(line, sizeof(line),
+                  "- median latency %+lld ms against the seed defaults (goal at most +250): %s\n",
+                  extra, verdict(extra <= 250));
+    text += line;
+    std::snprintf(line, sizeof(line), "- missed turns %d against %d (goal no more): %s\n",
+                  best->missedTurns, seed->missedTurns,
+                  verdict(best->missedTurns <= seed->missedTurns));
+    text += line;
+    for (const ScoreRow& r : rows) {
+        if (r.name.find("phone") == std::string::npos &&
+            r.name.find("proxy") == std::string::npos) {
+            continue;
+        }
+        bool fewer = best->wrongTurns < r.score.wrongTurns;
+        bool faster = best->LatencyPercentile(50) <= r.score.LatencyPercentile(50);
+        std::snprintf(line, sizeof(line),
+                      "- against the %s: %d against %d wrong turns, median %llu against %llu ms "
+                      "(goal fewer at equal or lower latency): %s\n",
+                      r.name.c_str(), best->wrongTurns, r.score.wrongTurns,
+                      static_cast<unsigned long long>(best->LatencyPercentile(50)),
+                      static_cast<unsigned long long>(r.score.LatencyPercentile(50)),
+                      verdict(fewer && faster));
+        text += line;
+    }
+    return text;
 }
 
 } // namespace vt

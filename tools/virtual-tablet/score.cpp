@@ -156,7 +156,7 @@ int RunScore(const std::vector<std::filesystem::path>& paths, const PlayOptions&
         }
         std::vector<ScoreRow> rows =
             ScoreScenarios(scenarios, DetectionContenders(), options, program);
-        out << ScoreTable(rows);
+        out << ScoreTable(rows) << GoalLines(rows);
         if (svg) {
             std::ofstream file(*svg, std::ios::binary | std::ios::trunc);
             file << DrawScoreSvg(rows, "Detection scores on " + std::to_string(scenarios.size()) +

@@ -60,6 +60,9 @@ struct ScoreRow {
 // report compares, in its order.
 std::vector<SettingOverride> RecommendedSettings();
 std::vector<Contender> DetectionContenders();
+// The goals of the detection options checked on the scores: the recommended set against the
+// seed defaults and the references (empty when those rows are missing).
+std::string GoalLines(const std::vector<ScoreRow>& rows);
 
 // Plays every scenario with every contender.
 std::vector<ScoreRow> ScoreScenarios(const std::vector<Scenario>& scenarios,

@@ -42,12 +42,12 @@ std::string Format(const char* format, double a, double b = 0, double c = 0, dou
 } // namespace
 
 std::string DrawScoreSvg(const std::vector<ScoreRow>& rows, const std::string& title) {
-    const double labelWidth = 300;
+    const double labelWidth = 380; // the longest name is some 55 characters
     const double panelWidth = 320;
     const double gap = 40;
     const double rowHeight = 22;
     const double top = 56;
-    const double width = labelWidth + 2 * panelWidth + gap + 100;
+    const double width = labelWidth + 2 * panelWidth + gap + 180;
     const double height = top + rowHeight * static_cast<double>(rows.size()) + 30;
     double mostWrong = 1;
     double mostLatency = 1;
