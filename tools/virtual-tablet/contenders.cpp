@@ -109,7 +109,7 @@ std::vector<SettingOverride> RecommendedSettings() {
 std::vector<Contender> DetectionContenders() {
     std::vector<Contender> list;
     list.push_back(Orientix(kSeed, {}));
-    // Each option alone, at the value that served it best.
+    // Each option alone, at the value that served it best of the few tried.
     list.push_back(Orientix("GravityTolerance=10", {Detection(u"GravityTolerance", u"10")}));
     list.push_back(Orientix("ShakeTolerance=25", {Detection(u"ShakeTolerance", u"25")}));
     list.push_back(Orientix("Hysteresis=8", {Detection(u"Hysteresis", u"8")}));
@@ -119,7 +119,10 @@ std::vector<Contender> DetectionContenders() {
     list.push_back(Orientix("GrvSensitivityTime=1500",
                             {Line(u"DefaultSetting", u"GrvSensitivityTime", u"1500")}));
     list.push_back(Orientix(kRecommended, RecommendedSettings()));
-    // Tuned for the peers' latency instead: looking fast with a short hold.
+    // Tuned for the references' latencies instead: looking fast with a shorter hold.
+    list.push_back(Orientix("FastInterval=50, GrvSensitivityTime=750",
+                            {Detection(u"FastInterval", u"50"),
+                             Line(u"DefaultSetting", u"GrvSensitivityTime", u"750")}));
     list.push_back(Orientix("FastInterval=50, GrvSensitivityTime=300",
                             {Detection(u"FastInterval", u"50"),
                              Line(u"DefaultSetting", u"GrvSensitivityTime", u"300")}));

@@ -209,6 +209,7 @@ MotionModel::MotionModel(const std::vector<Event>& events, std::uint64_t seed) :
         }
     };
     auto holder = [&](double t, Holder h) { holders_.push_back({t, 0, h}); };
+    std::uint64_t ordinal = 0;
     for (const Event& e : events) {
         if (e.kind != Event::Kind::Motion) {
             continue;
@@ -216,7 +217,9 @@ MotionModel::MotionModel(const std::vector<Event>& events, std::uint64_t seed) :
         const MotionSpec& m = e.motion;
         double t = static_cast<double>(e.atMs);
         double d = static_cast<double>(m.durationMs);
-        Random r(Mix(seed ^ Mix(static_cast<std::uint64_t>(e.line) + 1)));
+        // By the motion's place among the motions: a comment or another event added leaves
+        // every ride and carry as it was.
+        Random r(Mix(seed ^ Mix(++ordinal)));
         switch (m.kind) {
         case K::Hands:
             homeTheta = m.orientation;
