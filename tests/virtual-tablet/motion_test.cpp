@@ -119,6 +119,13 @@ TEST(MotionModel, EveryReadingDependsOnlyOnTimeAndSeed) {
         differs += a.ReadingAt(t) == c.ReadingAt(t) ? 0 : 1;
     }
     EXPECT_GT(differs, 40);
+    // A comment or a non-motion event more changes no ride.
+    vt::Scenario commented = Parse("# a bus ride, and a menu\n0s hands 0\n2s menu\n"
+                                   "5s ride train for 1m\n");
+    MotionModel d(commented.events, 11);
+    for (std::uint64_t t = 0; t < 60000; t += 700) {
+        EXPECT_EQ(d.ReadingAt(t), a.ReadingAt(t)) << t;
+    }
 }
 
 TEST(MotionModel, MalformedMotionEventsAreRefusedByLine) {
