@@ -32,4 +32,6 @@ struct AppState {
     std::int32_t detectHysteresis = 0;       // counts
     std::int32_t detectUpsideDownTilt = 0;   // counts
     std::int32_t detectFastIntervalMs = 0;
+    std::int32_t detectStillSpread = 0; // counts
+    std::int32_t detectHoldGapMs = 0;
 };

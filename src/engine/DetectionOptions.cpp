@@ -49,6 +49,8 @@ void LoadDetectionSettings(AppState& state, const CDebugTrace& trace, const CSet
     state.detectHysteresis = Option(settings, u"Hysteresis", 64);
     state.detectUpsideDownTilt = Option(settings, u"UpsideDownTilt", 64);
     state.detectFastIntervalMs = Option(settings, u"FastInterval", 60000);
+    state.detectStillSpread = Option(settings, u"StillSpread", 255);
+    state.detectHoldGapMs = Option(settings, u"HoldGap", 3600000);
     if (state.detectGravityTolerance != 0) {
         trace.TraceValue(u"INI::Detection Gravity Tolerance =", state.detectGravityTolerance,
                          kLevel);
@@ -65,12 +67,43 @@ void LoadDetectionSettings(AppState& state, const CDebugTrace& trace, const CSet
     if (state.detectFastIntervalMs != 0) {
         trace.TraceValue(u"INI::Detection Fast Interval =", state.detectFastIntervalMs, kLevel);
     }
+    if (state.detectStillSpread != 0) {
+        trace.TraceValue(u"INI::Detection Still Spread =", state.detectStillSpread, kLevel);
+    }
+    if (state.detectHoldGapMs != 0) {
+        trace.TraceValue(u"INI::Detection Hold Gap =", state.detectHoldGapMs, kLevel);
+    }
 }
 
 bool AnyDetectionOption(const AppState& state) {
     return state.detectGravityTolerance != 0 || state.detectShakeTolerance != 0 ||
            state.detectHysteresis != 0 || state.detectUpsideDownTilt != 0 ||
-           state.detectFastIntervalMs != 0;
+           state.detectFastIntervalMs != 0 || state.detectStillSpread != 0 ||
+           state.detectHoldGapMs != 0;
+}
+
+void StartSpread(std::int32_t low[3], std::int32_t high[3], const GravitySample& sample) {
+    const int axes[3] = {sample.x, sample.y, sample.z};
+    for (int i = 0; i < 3; ++i) {
+        low[i] = axes[i];
+        high[i] = axes[i];
+    }
+}
+
+bool WidenSpread(std::int32_t low[3], std::int32_t high[3], const GravitySample& sample,
+                 int bound) {
+    const int axes[3] = {sample.x, sample.y, sample.z};
+    bool beyond = false;
+    for (int i = 0; i < 3; ++i) {
+        low[i] = axes[i] < low[i] ? axes[i] : low[i];
+        high[i] = axes[i] > high[i] ? axes[i] : high[i];
+        beyond = beyond || high[i] - low[i] > bound;
+    }
+    return beyond;
+}
+
+bool AfterSampleGap(std::uint32_t last, std::uint32_t now, int gapMs) {
+    return now - last > static_cast<std::uint32_t>(gapMs);
 }
 
 Direction RefineGravity(const AppState& state, const GravitySample& sample, Direction classified,

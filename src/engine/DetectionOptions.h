@@ -15,6 +15,12 @@
 //   FastInterval      milliseconds: while a new direction is being held (and for two seconds
 //                     after the gravity left the display's), the observer looks this often and
 //                     counts the hold in elapsed time; otherwise at the observing interval
+//   StillSpread       counts: while a direction is held, a reading that takes any axis's range
+//                     since the hold began beyond this starts the hold afresh, so that only a
+//                     tablet held still turns the display, not one swung or shaken
+//   HoldGap           milliseconds: a sample read longer than this after the one before starts
+//                     the hold afresh (a resume, a stalled timer), as the gravity before the
+//                     gap tells nothing of the gravity after it
 #pragma once
 
 #include "devices/DeviceTypes.h"
@@ -39,5 +45,13 @@ inline constexpr Direction kSampleIgnored = -2;
 // What the options make of a classified sample: the direction, -1, or kSampleIgnored.
 // `display` is the display's direction in the gravity frame (-1 when unknown); `mirrored` says
 // whether the display turns to the mirror of the gravity direction.
+// StillSpread: the range of each axis since the hold began, from its first sample on.
+void StartSpread(std::int32_t low[3], std::int32_t high[3], const GravitySample& sample);
+// Widens the ranges by the sample; true when one of them is now wider than `bound`.
+bool WidenSpread(std::int32_t low[3], std::int32_t high[3], const GravitySample& sample, int bound);
+
+// HoldGap: whether a sample at `now` after one at `last` comes after a gap (tick counts wrap).
+bool AfterSampleGap(std::uint32_t last, std::uint32_t now, int gapMs);
+
 Direction RefineGravity(const AppState& state, const GravitySample& sample, Direction classified,
                         Direction display, bool mirrored);

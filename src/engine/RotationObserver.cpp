@@ -127,6 +127,7 @@ void ResetObservation(ObservationState& observation) {
     observation.autoPaused = 0;
     observation.wantedPeriodMs = 0;
     observation.sawDirection = 0;
+    observation.sawSample = 0;
 }
 
 void ResetObservation(RotationEngine& engine) {
@@ -161,7 +162,14 @@ void OnRotationObserveTimer(RotationEngine& engine) {
     Direction gravity = GetGravityDirection(engine.state, trace, engine.accelerometer, &sample);
     trace.TraceValue(u"- Gravity Direction = ", gravity, kLevel);
     bool options = AnyDetectionOption(state);
-    std::uint32_t now = state.detectFastIntervalMs != 0 ? win::GetTickCount() : 0;
+    std::uint32_t now =
+        state.detectFastIntervalMs != 0 || state.detectHoldGapMs != 0 ? win::GetTickCount() : 0;
+    bool gap = false;
+    if (state.detectHoldGapMs != 0 && sample.z != kNotRead) {
+        gap = o.sawSample != 0 && AfterSampleGap(o.lastSampleTick, now, state.detectHoldGapMs);
+        o.sawSample = 1;
+        o.lastSampleTick = now;
+    }
     if (options && sample.z != kNotRead) {
         Direction refined = RefineGravity(state, sample, gravity, o.prevDisplayDir, mirrored != 0);
         if (refined == kSampleIgnored) {
@@ -198,12 +206,28 @@ void OnRotationObserveTimer(RotationEngine& engine) {
 
     if (gravity == o.prevGravityDir) {
         trace.Trace(u"* Gravity : Same direction", kLevel);
-        CountSame(state.observeIntervalMs, o.sameGravityCount);
+        bool restart = false;
+        if (gap) {
+            trace.Trace(u"* Gravity : Sample gap, hold restarted", kLevel);
+            restart = true;
+        } else if (state.detectStillSpread != 0 &&
+                   WidenSpread(o.holdLow, o.holdHigh, sample, state.detectStillSpread)) {
+            trace.Trace(u"* Gravity : Moving, hold restarted", kLevel);
+            restart = true;
+        }
+        if (restart) {
+            o.sameGravityCount = 0;
+            o.holdStartTick = now;
+            StartSpread(o.holdLow, o.holdHigh, sample);
+        } else {
+            CountSame(state.observeIntervalMs, o.sameGravityCount);
+        }
     } else {
         trace.Trace(u"* Gravity : New direction", kLevel);
         o.sameGravityCount = 0;
         o.prevGravityDir = gravity;
         o.holdStartTick = now;
+        StartSpread(o.holdLow, o.holdHigh, sample);
     }
 
     Direction display = -1;

@@ -28,6 +28,12 @@ struct ObservationState {
     std::uint32_t holdStartTick = 0;
     std::uint32_t lastDirectionTick = 0;
     std::int32_t sawDirection = 0;
+    // Only with StillSpread: the lowest and highest reading of each axis since the hold began.
+    std::int32_t holdLow[3] = {0, 0, 0};
+    std::int32_t holdHigh[3] = {0, 0, 0};
+    // Only with HoldGap: when the last sample was read, and whether one was.
+    std::uint32_t lastSampleTick = 0;
+    std::int32_t sawSample = 0;
 };
 
 // The hold counters stop growing once interval x count has reached one minute.
