@@ -69,7 +69,81 @@ TEST(DetectionRefinement, EachOptionEitherSideOfItsBound) {
     }
 }
 
+TEST(DetectionRefinement, StillSpreadEitherSideOfItsBound) {
+    struct Case {
+        const char* name;
+        GravitySample first, second, third;
+        bool beyond; // after the third sample
+    };
+    // Bound 20: a range of 20 counts on every axis is still, 21 on any one is moving.
+    const Case cases[] = {
+        {"steady", {0, -40, 48}, {1, -41, 48}, {0, -40, 47}, false},
+        {"x just within", {-10, -40, 48}, {10, -40, 48}, {0, -40, 48}, false},
+        {"x just beyond", {-10, -40, 48}, {11, -40, 48}, {0, -40, 48}, true},
+        {"y just within, over two samples", {0, -30, 48}, {0, -40, 48}, {0, -50, 48}, false},
+        {"y just beyond, over two samples", {0, -30, 48}, {0, -40, 48}, {0, -51, 48}, true},
+        {"z just within", {0, -40, 30}, {0, -40, 50}, {0, -40, 40}, false},
+        {"z just beyond", {0, -40, 30}, {0, -40, 40}, {0, -40, 51}, true},
+        {"a swing that came back", {0, -40, 48}, {0, -62, 48}, {0, -40, 48}, true},
+    };
+    for (const Case& c : cases) {
+        std::int32_t low[3];
+        std::int32_t high[3];
+        StartSpread(low, high, c.first);
+        bool beyond = WidenSpread(low, high, c.second, 20);
+        beyond = WidenSpread(low, high, c.third, 20) || beyond;
+        EXPECT_EQ(beyond, c.beyond) << c.name;
+    }
+}
+
+TEST(DetectionRefinement, HoldGapEitherSideOfItsBound) {
+    struct Case {
+        std::uint32_t last, now;
+        bool gap;
+    };
+    const Case cases[] = {
+        {1000, 3000, false},
+        {1000, 3001, true},
+        {1000, 1000, false},
+        {0xFFFFFF00u, 0xFFFFFF00u + 2000u, false}, // the tick count wraps after 49.7 days
+        {0xFFFFFF00u, 0xFFFFFF00u + 2001u, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AfterSampleGap(c.last, c.now, 2000), c.gap) << c.last << " " << c.now;
+    }
+}
+
 class DetectionOptionsTest : public EngineTest {};
+
+TEST_F(DetectionOptionsTest, SettingIniSwitchesOnTheHoldOptionsWithinTheirRange) {
+    struct Case {
+        const char* lines;
+        int still, gapMs;
+        Lines traced;
+    };
+    const Case cases[] = {
+        {"", 0, 0, {}},
+        {"[Detection]\r\nStillSpread=20\r\nHoldGap=2000\r\n",
+         20,
+         2000,
+         {V(u"INI::Detection Still Spread =", 20), V(u"INI::Detection Hold Gap =", 2000)}},
+        {"[Detection]\r\nStillSpread=255\r\nHoldGap=3600000\r\n",
+         255,
+         3600000,
+         {V(u"INI::Detection Still Spread =", 255), V(u"INI::Detection Hold Gap =", 3600000)}},
+        {"[Detection]\r\nStillSpread=256\r\nHoldGap=3600001\r\n", 0, 0, {}},
+        {"[Detection]\r\nStillSpread=0\r\nHoldGap=-1\r\n", 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        WriteSettingIni("", std::string("VarexMode=0\r\n") + c.lines);
+        Start();
+        LoadDetectionSettings(R().state, R().trace, R().settings);
+        EXPECT_EQ(R().state.detectStillSpread, c.still) << c.lines;
+        EXPECT_EQ(R().state.detectHoldGapMs, c.gapMs) << c.lines;
+        EXPECT_EQ(AnyDetectionOption(R().state), c.still != 0 || c.gapMs != 0) << c.lines;
+        EXPECT_EQ(Traced(), c.traced) << c.lines;
+    }
+}
 
 TEST_F(DetectionOptionsTest, SettingIniSwitchesEachOnWithinItsRange) {
     struct Case {
@@ -136,6 +210,70 @@ TEST_F(DetectionOptionsTest, APassedOverSampleNeitherGrowsNorRestartsTheHold) {
     Hold(0, -20, 60);
     Tick(); // the hold reaches 1000 ms with the third sample that counts
     EXPECT_EQ(PanelDirection(), 90);
+}
+
+bool Has(const Lines& lines, const win::WCHAR* line) {
+    return std::find(lines.begin(), lines.end(), T(line)) != lines.end();
+}
+
+TEST_F(DetectionOptionsTest, AReadingThatMovesWhileHeldStartsTheHoldAfresh) {
+    Start();
+    R().state.detectStillSpread = 20;
+    Hold(0, -20, 60); // 90
+    Tick();
+    Tick();
+    EXPECT_EQ(O().sameGravityCount, 1u);
+    Hold(0, -40, 48); // still 90, its Y 20 counts further: still enough
+    EXPECT_FALSE(Has(Tick(), u"* Gravity : Moving, hold restarted"));
+    EXPECT_EQ(O().sameGravityCount, 2u);
+    EXPECT_EQ(PanelDirection(), 90) << "the hold of 1000 ms was reached";
+
+    Hold(20, 0, 60); // back to 0, then swung while it is held
+    Tick();
+    Tick();
+    Hold(41, 0, 40);
+    Lines swung = Tick();
+    EXPECT_TRUE(Has(swung, u"* Gravity : Moving, hold restarted"));
+    EXPECT_EQ(O().sameGravityCount, 0u);
+    EXPECT_EQ(O().prevGravityDir, 0);
+    EXPECT_EQ(PanelDirection(), 90) << "a hold of 1000 ms, but not a still one";
+    Tick();
+    EXPECT_EQ(PanelDirection(), 90);
+    Tick(); // still for 1000 ms from the swing on
+    EXPECT_EQ(PanelDirection(), 0);
+}
+
+TEST_F(DetectionOptionsTest, ASampleAfterAGapStartsTheHoldAfresh) {
+    struct Case {
+        int fastMs, gapMs;
+        bool turnsAfterTheGap;
+    };
+    // The hold in elapsed time would count a suspended hour as held; counted in samples it
+    // would count the sample before the gap as the one before.
+    const Case cases[] = {{100, 2000, false}, {0, 2000, false}, {100, 0, true}};
+    for (const Case& c : cases) {
+        Start();
+        R().state.detectFastIntervalMs = c.fastMs;
+        R().state.detectHoldGapMs = c.gapMs;
+        Hold(0, -20, 60); // 90
+        Tick();
+        M().clock.Advance(500);
+        Tick();
+        M().clock.Advance(3600000); // a suspended hour
+        Lines resumed = Tick();
+        EXPECT_EQ(PanelDirection(), c.turnsAfterTheGap ? 90 : 0) << c.fastMs << " " << c.gapMs;
+        EXPECT_EQ(Has(resumed, u"* Gravity : Sample gap, hold restarted"), c.gapMs != 0);
+    }
+    // Just within the gap the hold goes on.
+    Start();
+    R().state.detectHoldGapMs = 2000;
+    Hold(0, 20, 60); // 270
+    Tick();
+    M().clock.Advance(2000);
+    Tick();
+    M().clock.Advance(2000);
+    Tick();
+    EXPECT_EQ(PanelDirection(), 270);
 }
 
 TEST_F(DetectionOptionsTest, FastIntervalLooksFastOnlyWhileANewDirectionIsHeld) {
@@ -206,6 +344,8 @@ TEST_F(DetectionOptionsTest, EveryOptionOnAddsNoAllocationToATick) {
             s.detectHysteresis = 8;
             s.detectUpsideDownTilt = 30;
             s.detectFastIntervalMs = 50;
+            s.detectStillSpread = 20;
+            s.detectHoldGapMs = 2000;
         }
         Hold(20, 0, 61);
         for (int i = 0; i < 3; ++i) {
