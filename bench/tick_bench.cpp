@@ -51,6 +51,8 @@ struct Tablet {
             state.detectHysteresis = 8;
             state.detectUpsideDownTilt = 30;
             state.detectFastIntervalMs = 50;
+            state.detectStillSpread = 20;
+            state.detectHoldGapMs = 2000;
         }
         slate.machine.debugOutput.Clear();
     }

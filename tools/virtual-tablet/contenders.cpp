@@ -98,11 +98,12 @@ SettingOverride Detection(const std::u16string& key, const std::u16string& value
 
 } // namespace
 
-const char* const kRecommended = "recommended: FastInterval=50, GrvSensitivityTime=1500";
+const char* const kRecommended =
+    "recommended: FastInterval=50, StillSpread=20, GrvSensitivityTime=1500";
 const char* const kSeed = "Orientix, seed defaults";
 
 std::vector<SettingOverride> RecommendedSettings() {
-    return {Detection(u"FastInterval", u"50"),
+    return {Detection(u"FastInterval", u"50"), Detection(u"StillSpread", u"20"),
             Line(u"DefaultSetting", u"GrvSensitivityTime", u"1500")};
 }
 
@@ -115,16 +116,22 @@ std::vector<Contender> DetectionContenders() {
     list.push_back(Orientix("Hysteresis=8", {Detection(u"Hysteresis", u"8")}));
     list.push_back(Orientix("UpsideDownTilt=30", {Detection(u"UpsideDownTilt", u"30")}));
     list.push_back(Orientix("FastInterval=50", {Detection(u"FastInterval", u"50")}));
+    list.push_back(Orientix("StillSpread=20", {Detection(u"StillSpread", u"20")}));
+    list.push_back(Orientix("HoldGap=2000", {Detection(u"HoldGap", u"2000")}));
     // The shipped key alone: what a longer hold costs without looking faster.
     list.push_back(Orientix("GrvSensitivityTime=1500",
                             {Line(u"DefaultSetting", u"GrvSensitivityTime", u"1500")}));
+    // The recommended set without the stillness it asks for.
+    list.push_back(Orientix("FastInterval=50, GrvSensitivityTime=1500",
+                            {Detection(u"FastInterval", u"50"),
+                             Line(u"DefaultSetting", u"GrvSensitivityTime", u"1500")}));
     list.push_back(Orientix(kRecommended, RecommendedSettings()));
     // Tuned for the references' latencies instead: looking fast with a shorter hold.
-    list.push_back(Orientix("FastInterval=50, GrvSensitivityTime=750",
-                            {Detection(u"FastInterval", u"50"),
+    list.push_back(Orientix("FastInterval=50, StillSpread=20, GrvSensitivityTime=750",
+                            {Detection(u"FastInterval", u"50"), Detection(u"StillSpread", u"20"),
                              Line(u"DefaultSetting", u"GrvSensitivityTime", u"750")}));
-    list.push_back(Orientix("FastInterval=50, GrvSensitivityTime=300",
-                            {Detection(u"FastInterval", u"50"),
+    list.push_back(Orientix("FastInterval=50, StillSpread=20, GrvSensitivityTime=300",
+                            {Detection(u"FastInterval", u"50"), Detection(u"StillSpread", u"20"),
                              Line(u"DefaultSetting", u"GrvSensitivityTime", u"300")}));
     list.push_back(Phone("phone listener, 66 ms", kPhonePollMs));
     list.push_back(Phone("phone listener, 500 ms", kOrientixPollMs));
