@@ -126,6 +126,10 @@ std::vector<Contender> DetectionContenders() {
                             {Detection(u"FastInterval", u"50"),
                              Line(u"DefaultSetting", u"GrvSensitivityTime", u"1500")}));
     list.push_back(Orientix(kRecommended, RecommendedSettings()));
+    // What the goal's cut of wrong turns would cost in latency: a longer hold still.
+    list.push_back(Orientix("FastInterval=50, StillSpread=20, GrvSensitivityTime=1750",
+                            {Detection(u"FastInterval", u"50"), Detection(u"StillSpread", u"20"),
+                             Line(u"DefaultSetting", u"GrvSensitivityTime", u"1750")}));
     // Tuned for the references' latencies instead: looking fast with a shorter hold.
     list.push_back(Orientix("FastInterval=50, StillSpread=20, GrvSensitivityTime=750",
                             {Detection(u"FastInterval", u"50"), Detection(u"StillSpread", u"20"),
