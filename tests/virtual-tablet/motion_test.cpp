@@ -222,4 +222,20 @@ TEST(MotionScore, TheDrawingShowsEveryRowWithItsMisses) {
     EXPECT_EQ(svg.rfind("</svg>\n"), svg.size() - 7);
 }
 
+TEST(MotionScore, TheDrawingMakesRoomForTheLongestName) {
+    // A name right-aligned at x must start inside the picture: x at least its width.
+    auto labelX = [](const std::string& name) {
+        vt::TurnScore s;
+        vt::AddRun(s, {{0, 0}, {10000, 90}}, {{0, 0}, {11500, 90}}, 3600000);
+        std::string svg = vt::DrawScoreSvg({{name, s}}, "Scores");
+        std::size_t at = svg.find("text-anchor=\"end\">" + name);
+        EXPECT_NE(at, std::string::npos) << name;
+        std::size_t x = svg.rfind("<text x=\"", at) + 9;
+        return std::stoi(svg.substr(x));
+    };
+    EXPECT_EQ(labelX("short"), 372);
+    std::string longName(80, 'm');
+    EXPECT_GE(labelX(longName), 7 * 80);
+}
+
 } // namespace

@@ -42,7 +42,12 @@ std::string Format(const char* format, double a, double b = 0, double c = 0, dou
 } // namespace
 
 std::string DrawScoreSvg(const std::vector<ScoreRow>& rows, const std::string& title) {
-    const double labelWidth = 380; // the longest name is some 55 characters
+    // Room for the longest name at some 7 pixels a character of the 12-pixel font.
+    std::size_t longest = 0;
+    for (const ScoreRow& r : rows) {
+        longest = std::max(longest, r.name.size());
+    }
+    const double labelWidth = std::max(380.0, 7.0 * static_cast<double>(longest) + 16);
     const double panelWidth = 320;
     const double gap = 40;
     const double rowHeight = 22;
