@@ -3,8 +3,10 @@
 // installation's own setting.ini from data/, which switches it on, and an access library that
 // offers it, so that every tick also decides the gain and passes it to the library): in the
 // steady state (gravity and display agree) and at a rotation (the display is turned back by
-// hand before every tick, so that each one turns it). The figures include the simulated
-// Windows' own work behind each call.
+// hand before every tick, so that each one turns it); each with every detection option of
+// setting.ini's [Detection] section off (as shipped) and on. The figures include the simulated
+// Windows' own work behind each call. (That a tick allocates nothing, options on or off, is a
+// test: tests/engine/DetectionOptions_test.cpp.)
 #include "devices/CAccelerometer.h"
 #include "devices/CDisplayMgr.h"
 #include "devices/CKeypanelLink.h"
@@ -45,13 +47,22 @@ struct Slate {
 };
 
 struct Tablet {
-    Tablet(bool traceOn, bool gainOn)
+    Tablet(bool traceOn, bool gainOn, bool optionsOn)
         : slate(traceOn, gainOn), trace(u"KvOrientix", 1, kProductKey, u"DebugLevel") {
         accelerometer.Initialize();
         display.Initialize();
         state.observeIntervalMs = 500;
         LoadGravitySettings(state, trace, 1000, -1, -1);
         LoadGainControlSettings(engine);
+        if (optionsOn) {
+            state.detectGravityTolerance = 10;
+            state.detectShakeTolerance = 25;
+            state.detectHysteresis = 8;
+            state.detectUpsideDownTilt = 30;
+            state.detectFastIntervalMs = 50;
+            state.detectStillSpread = 20;
+            state.detectHoldGapMs = 2000;
+        }
         slate.machine.debugOutput.Clear();
     }
     sim::Machine& Machine() { return slate.machine; }
@@ -87,14 +98,16 @@ void CheckGainsPassed(benchmark::State& run, const Tablet& tablet, std::size_t b
 }
 
 void TickSteady(benchmark::State& run) {
-    Tablet tablet(run.range(0) != 0, run.range(1) != 0);
+    Tablet tablet(run.range(0) != 0, run.range(1) != 0, run.range(2) != 0);
     if (!GainAsAsked(run, tablet)) {
         return;
     }
     sim::Machine& machine = tablet.Machine();
-    machine.shockSensorDriver.steadySample = sim::ShockSensorDriver::MakeSample(20, 0, 10); // 0
+    machine.shockSensorDriver.steadySample =
+        sim::ShockSensorDriver::MakeSample(20, 0, 61); // 0, near 1 g
     for (int warm = 0; warm < 5; ++warm) {
         ObservingTick(tablet.engine);
+        machine.clock.Advance(500); // the hold, measured in time with FastInterval, is reached
     }
     const std::size_t gains = machine.embeddedController.gainsSet.size();
     for (auto _ : run) {
@@ -108,14 +121,16 @@ void TickSteady(benchmark::State& run) {
 }
 
 void TickRotation(benchmark::State& run) {
-    Tablet tablet(run.range(0) != 0, run.range(1) != 0);
+    Tablet tablet(run.range(0) != 0, run.range(1) != 0, run.range(2) != 0);
     if (!GainAsAsked(run, tablet)) {
         return;
     }
     sim::Machine& machine = tablet.Machine();
-    machine.shockSensorDriver.steadySample = sim::ShockSensorDriver::MakeSample(0, -20, 10); // 90
+    machine.shockSensorDriver.steadySample =
+        sim::ShockSensorDriver::MakeSample(0, -20, 61); // 90, near 1 g
     for (int warm = 0; warm < 5; ++warm) {
         ObservingTick(tablet.engine);
+        machine.clock.Advance(500); // the hold, measured in time with FastInterval, is reached
     }
     int applied = machine.display.CallCounts().apply;
     const std::size_t gains = machine.embeddedController.gainsSet.size();
@@ -131,7 +146,11 @@ void TickRotation(benchmark::State& run) {
     }
 }
 
-BENCHMARK(TickSteady)->ArgNames({"trace", "gain"})->ArgsProduct({{0, 1}, {0, 1}});
-BENCHMARK(TickRotation)->ArgNames({"trace", "gain"})->ArgsProduct({{0, 1}, {0, 1}});
+BENCHMARK(TickSteady)
+    ->ArgNames({"trace", "gain", "options"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}});
+BENCHMARK(TickRotation)
+    ->ArgNames({"trace", "gain", "options"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}});
 
 } // namespace

@@ -26,4 +26,12 @@ struct AppState {
     std::int32_t gainRangeSquared = 0;
     std::int32_t gravitySampled = 0;
     std::int32_t pcHorizontal = 0;
+    // The opt-in detection options of setting.ini's [Detection] section; 0 is off.
+    std::int32_t detectGravityTolerance = 0; // percent of 1 g
+    std::int32_t detectShakeTolerance = 0;   // percent of 1 g
+    std::int32_t detectHysteresis = 0;       // counts
+    std::int32_t detectUpsideDownTilt = 0;   // counts
+    std::int32_t detectFastIntervalMs = 0;
+    std::int32_t detectStillSpread = 0; // counts
+    std::int32_t detectHoldGapMs = 0;
 };

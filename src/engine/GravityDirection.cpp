@@ -55,7 +55,7 @@ bool IsLyingFlat(const GravitySample& sample, std::int32_t rangeSquared) {
 }
 
 Direction GetGravityDirection(AppState& state, const CDebugTrace& trace,
-                              const CAccelerometer& accelerometer) {
+                              const CAccelerometer& accelerometer, GravitySample* read) {
     if (accelerometer.deviceHandle == win::INVALID_HANDLE_VALUE) {
         trace.Trace(u"* Sensor Failed", kLevel);
         return -1;
@@ -68,6 +68,9 @@ Direction GetGravityDirection(AppState& state, const CDebugTrace& trace,
         return -1;
     }
     GravitySample sample = DecodeGravitySample(word);
+    if (read != nullptr) {
+        *read = sample;
+    }
 
     // The two threshold labels are crossed: the first line shows the pitch, the second the roll.
     trace.TraceValue(u"- Sensitive Roll  = ", state.pitchThreshold, kLevel);

@@ -33,9 +33,10 @@ Direction ClassifyGravity(int x, int y, int pitch, int roll);
 bool IsLyingFlat(const GravitySample& sample, std::int32_t rangeSquared);
 
 // Reads one sample through the accelerometer's drive handle and classifies it. -1 also for a
-// failed read, which leaves gravitySampled and pcHorizontal as they were.
+// failed read, which leaves gravitySampled and pcHorizontal as they were. `read`, when given,
+// receives the decoded sample (left alone by a failed read).
 Direction GetGravityDirection(AppState& state, const CDebugTrace& trace,
-                              const CAccelerometer& accelerometer);
+                              const CAccelerometer& accelerometer, GravitySample* read = nullptr);
 
 // The values that make a threshold setting count as not given.
 inline constexpr int kFallbackGravityTimeMs = 10;

@@ -12,3 +12,14 @@ void ObservingTick(RotationEngine& engine) {
     }
     engine.trace.Trace(u"Leave : Rotation observing timer", 1);
 }
+
+bool TakeObservingPeriodChange(RotationEngine& engine, std::uint32_t& periodMs) {
+    ObservationState& o = engine.observation;
+    if (o.wantedPeriodMs == o.timerPeriodMs) {
+        return false;
+    }
+    o.timerPeriodMs = o.wantedPeriodMs;
+    periodMs = static_cast<std::uint32_t>(o.wantedPeriodMs != 0 ? o.wantedPeriodMs
+                                                                : engine.state.observeIntervalMs);
+    return true;
+}

@@ -2,9 +2,10 @@
 // that each test builds fresh ones, and the observer's state. The shell constructs one engine
 // over its process-wide objects and drives it from the main window's procedure:
 //
-//   WM_TIMER, identifier 0        ObservingTick(engine)
+//   WM_TIMER, identifier 0        ObservingTick(engine), then TakeObservingPeriodChange(engine)
 //   resume and console events     ResetObservation(engine)
 //   start-up                      LoadGravitySettings(...), then LoadGainControlSettings(engine)
+//                                 and LoadDetectionSettings(...)
 //
 // The tray icon, a layer above, comes in as the TrayIconSwitch that the shell implements.
 #pragma once
@@ -33,3 +34,7 @@ struct RotationEngine {
 // The main window's observing timer: the observer, then the gain control when the session is
 // active and the feature runs.
 void ObservingTick(RotationEngine& engine);
+
+// After a tick: whether the observing timer must run at another period (only ever with the
+// FastInterval detection option), and which. The caller sets the timer to it.
+bool TakeObservingPeriodChange(RotationEngine& engine, std::uint32_t& periodMs);

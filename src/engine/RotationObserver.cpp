@@ -2,13 +2,19 @@
 
 #include "devices/CDisplayMgr.h"
 #include "devices/CKeypanelLink.h"
+#include "engine/DetectionOptions.h"
 #include "engine/GravityDirection.h"
 #include "engine/RotationEngine.h"
+#include "platform/time.h"
 #include "support/CDebugTrace.h"
 
 namespace {
 
 constexpr win::DWORD kLevel = 1;
+constexpr int kNotRead = -1000; // below any Z the driver can deliver
+// With FastInterval: how long the observer keeps looking fast after the gravity left a
+// direction, so that the next one is seen at once, while a tablet laid flat soon rests.
+constexpr std::uint32_t kFastAfterDirectionMs = 2000;
 
 struct ProfileRule {
     bool allowed;
@@ -36,6 +42,16 @@ std::uint32_t HoldMs(std::int32_t intervalMs, std::uint32_t count) {
     return static_cast<std::uint32_t>(intervalMs) * count; // wraps as the unsigned product does
 }
 
+// The time the gravity direction has held: counted in periods, or with FastInterval, whose
+// periods vary, measured on the tick count.
+std::uint32_t GravityHoldMs(const AppState& state, const ObservationState& o, std::uint32_t now) {
+    if (state.detectFastIntervalMs != 0) {
+        std::uint32_t held = now - o.holdStartTick;
+        return held < kCountLimitMs ? held : kCountLimitMs;
+    }
+    return HoldMs(state.observeIntervalMs, o.sameGravityCount);
+}
+
 // One more period with the same direction, until the count covers a minute.
 void CountSame(std::int32_t intervalMs, std::uint32_t& count) {
     if (HoldMs(intervalMs, count) < kCountLimitMs) {
@@ -47,7 +63,8 @@ int NgFlag(const AppState& state, Direction direction) {
     return state.ngDirection[direction / 90];
 }
 
-void TraceInformation(const RotationEngine& engine, Direction gravity, Direction display) {
+void TraceInformation(const RotationEngine& engine, Direction gravity, Direction display,
+                      std::uint32_t now) {
     const CDebugTrace& trace = engine.trace;
     const ObservationState& o = engine.observation;
     const AppState& state = engine.state;
@@ -61,7 +78,7 @@ void TraceInformation(const RotationEngine& engine, Direction gravity, Direction
                      kLevel);
     trace.Trace(u"", kLevel);
     trace.TraceValue(u" - Gravity Countinous Time : ",
-                     static_cast<int>(HoldMs(state.observeIntervalMs, o.sameGravityCount)), kLevel);
+                     static_cast<int>(GravityHoldMs(state, o, now)), kLevel);
     trace.TraceValue(u" - Gravity Countinous Time Threshold : ", state.gravityTimeThresholdMs,
                      kLevel);
     trace.Trace(u"", kLevel);
@@ -108,6 +125,9 @@ void ResetObservation(ObservationState& observation) {
     observation.sameDisplayCount = 0;
     observation.lastAppliedDir = -1;
     observation.autoPaused = 0;
+    observation.wantedPeriodMs = 0;
+    observation.sawDirection = 0;
+    observation.sawSample = 0;
 }
 
 void ResetObservation(RotationEngine& engine) {
@@ -138,13 +158,43 @@ void OnRotationObserveTimer(RotationEngine& engine) {
         return;
     }
 
-    Direction gravity = GetGravityDirection(engine.state, trace, engine.accelerometer);
+    GravitySample sample{0, 0, kNotRead};
+    Direction gravity = GetGravityDirection(engine.state, trace, engine.accelerometer, &sample);
     trace.TraceValue(u"- Gravity Direction = ", gravity, kLevel);
+    bool options = AnyDetectionOption(state);
+    std::uint32_t now =
+        state.detectFastIntervalMs != 0 || state.detectHoldGapMs != 0 ? win::GetTickCount() : 0;
+    bool gap = false;
+    if (state.detectHoldGapMs != 0 && sample.z != kNotRead) {
+        gap = o.sawSample != 0 && AfterSampleGap(o.lastSampleTick, now, state.detectHoldGapMs);
+        o.sawSample = 1;
+        o.lastSampleTick = now;
+    }
+    if (options && sample.z != kNotRead) {
+        Direction refined = RefineGravity(state, sample, gravity, o.prevDisplayDir, mirrored != 0);
+        if (refined == kSampleIgnored) {
+            trace.Trace(u"* Gravity : Sample ignored", kLevel);
+            return;
+        }
+        if (refined != gravity) {
+            trace.TraceValue(u"- Detection Gravity Direction = ", refined, kLevel);
+            gravity = refined;
+        }
+    }
     if (gravity == -1) {
         trace.Trace(u"* Get Gravity No Direction", kLevel);
         o.prevGravityDir = -1;
         o.sameGravityCount = 0;
+        if (state.detectFastIntervalMs != 0) {
+            bool justLeft =
+                o.sawDirection != 0 && now - o.lastDirectionTick < kFastAfterDirectionMs;
+            o.wantedPeriodMs = justLeft ? state.detectFastIntervalMs : 0;
+        }
         return;
+    }
+    if (state.detectFastIntervalMs != 0) {
+        o.sawDirection = 1;
+        o.lastDirectionTick = now;
     }
 
     Direction target = mirrored != 0 ? MirrorDirection(gravity) : gravity;
@@ -156,11 +206,28 @@ void OnRotationObserveTimer(RotationEngine& engine) {
 
     if (gravity == o.prevGravityDir) {
         trace.Trace(u"* Gravity : Same direction", kLevel);
-        CountSame(state.observeIntervalMs, o.sameGravityCount);
+        bool restart = false;
+        if (gap) {
+            trace.Trace(u"* Gravity : Sample gap, hold restarted", kLevel);
+            restart = true;
+        } else if (state.detectStillSpread != 0 &&
+                   WidenSpread(o.holdLow, o.holdHigh, sample, state.detectStillSpread)) {
+            trace.Trace(u"* Gravity : Moving, hold restarted", kLevel);
+            restart = true;
+        }
+        if (restart) {
+            o.sameGravityCount = 0;
+            o.holdStartTick = now;
+            StartSpread(o.holdLow, o.holdHigh, sample);
+        } else {
+            CountSame(state.observeIntervalMs, o.sameGravityCount);
+        }
     } else {
         trace.Trace(u"* Gravity : New direction", kLevel);
         o.sameGravityCount = 0;
         o.prevGravityDir = gravity;
+        o.holdStartTick = now;
+        StartSpread(o.holdLow, o.holdHigh, sample);
     }
 
     Direction display = -1;
@@ -183,10 +250,15 @@ void OnRotationObserveTimer(RotationEngine& engine) {
         o.prevDisplayDir = display;
     }
 
-    TraceInformation(engine, gravity, display);
+    TraceInformation(engine, gravity, display, now);
 
-    if (HoldMs(state.observeIntervalMs, o.sameGravityCount) <
-        static_cast<std::uint32_t>(state.gravityTimeThresholdMs)) {
+    bool held =
+        GravityHoldMs(state, o, now) >= static_cast<std::uint32_t>(state.gravityTimeThresholdMs);
+    if (state.detectFastIntervalMs != 0) {
+        // Fast only while a new direction is being held: at rest, two wake-ups a second.
+        o.wantedPeriodMs = gravity != display && !held ? state.detectFastIntervalMs : 0;
+    }
+    if (!held) {
         trace.Trace(u"* Gravity Countinous Time < Gravity Countinous Time Threshold", kLevel);
         return;
     }
@@ -225,5 +297,6 @@ void OnRotationObserveTimer(RotationEngine& engine) {
         ResetObservation(o);
         return;
     }
+    o.wantedPeriodMs = 0;
     trace.Trace(u"### OnRotationObserveTimer / Normal End", kLevel);
 }

@@ -247,6 +247,10 @@ win::LRESULT HandleMessage(Application& app, win::HWND window, win::UINT message
     case win::WM_TIMER:
         if (wParam == kObservingTimerId) {
             ObservingTick(app.engine);
+            std::uint32_t period = 0;
+            if (TakeObservingPeriodChange(app.engine, period)) {
+                win::SetTimer(window, kObservingTimerId, period, nullptr);
+            }
         } else if (wParam == kStartRetryTimerId) {
             StartWhatIsMissing(app, window);
         } else if (wParam == kBalloonEndTimerId) {

@@ -1,5 +1,6 @@
 #include "shell/Startup.h"
 
+#include "engine/DetectionOptions.h"
 #include "engine/GainControl.h"
 #include "engine/GravityDirection.h"
 #include "platform/dialogs.h"
@@ -57,6 +58,7 @@ void ReadRunSettings(Application& app) {
     int roll = app.settings.GetDefaultSetting(u"GrvSensitivityRoll");
     LoadGravitySettings(state, trace, time, pitch, roll);
     LoadGainControlSettings(app.engine);
+    LoadDetectionSettings(state, trace, app.settings);
 
     state.showTrayIcon = app.settings.GetSystemSetting(u"HideTTIcon") == 1 ? 0 : 1;
     state.iconColourLocked = SystemFlag(app, u"DisableTTIconColorChange");

@@ -54,6 +54,10 @@ int CSettingMgr::GetSystemSetting(const win::WCHAR* key) const {
     return ReadSetting(u"System", key);
 }
 
+int CSettingMgr::GetDetectionSetting(const win::WCHAR* key) const {
+    return ReadSetting(u"Detection", key);
+}
+
 int CSettingMgr::GetPause() const {
     win::DWORD stored = ReadUserChoice(u"Pause");
     if (stored != kNotStored) {

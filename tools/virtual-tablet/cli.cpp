@@ -1,7 +1,10 @@
 #include "cli.h"
 
+#include "score.h"
+#include "session.h"
 #include "svg.h"
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -19,6 +22,8 @@ const char* const kUsage =
     "usage: orientix-sim [--trace] [--svg FILE] [--data DIR] SCENARIO\n"
     "       orientix-sim --check [--data DIR] SCENARIO...\n"
     "       orientix-sim --update [--data DIR] SCENARIO...\n"
+    "       orientix-sim --score [--svg FILE] [--data DIR] SCENARIO|FOLDER...\n"
+    "       orientix-sim --generate SEED MINUTES\n"
     "\n"
     "Plays the scenario on a virtual tablet and prints what the user sees and the machine does.\n"
     "  --trace       the program's trace lines in between (DebugLevel 1 unless the scenario\n"
@@ -28,6 +33,9 @@ const char* const kUsage =
     "                the data/ folder of the source tree\n"
     "  --check       compares each timeline with the scenario's .expected file\n"
     "  --update      writes each scenario's .expected file from its timeline\n"
+    "  --score       plays motion scenarios with each way of detecting the orientation and\n"
+    "                prints their scores; --svg draws them (docs/detection.md)\n"
+    "  --generate    writes a long mixed motion session drawn from SEED as a scenario\n"
     "The format of scenarios: docs/scenarios.md.\n";
 
 std::string Title(const Scenario& scenario) {
@@ -89,7 +97,18 @@ std::string TimelineText(const Scenario& scenario, const PlayResult& result) {
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
            const Program& program) {
-    enum class Mode { Play, Check, Update } mode = Mode::Play;
+    if (!args.empty() && args[0] == "--generate") {
+        unsigned long long seed = 0;
+        int minutes = 0;
+        if (args.size() != 3 || std::sscanf(args[1].c_str(), "%llu", &seed) != 1 ||
+            std::sscanf(args[2].c_str(), "%d", &minutes) != 1 || minutes < 2 || minutes > 6000) {
+            err << "orientix-sim: --generate needs a seed and 2 to 6000 minutes\n" << kUsage;
+            return 2;
+        }
+        out << GenerateSession(seed, minutes);
+        return 0;
+    }
+    enum class Mode { Play, Check, Update, Score } mode = Mode::Play;
     PlayOptions options;
     options.dataFolder = ORIENTIX_DATA_DIR;
     std::optional<std::filesystem::path> svg;
@@ -121,6 +140,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             mode = Mode::Check;
         } else if (a == "--update") {
             mode = Mode::Update;
+        } else if (a == "--score") {
+            mode = Mode::Score;
         } else if (a == "--help" || a == "-h") {
             out << kUsage;
             return 0;
@@ -132,7 +153,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         }
     }
     if (scenarios.empty() || (mode == Mode::Play && scenarios.size() != 1) ||
-        (mode != Mode::Play && (svg || options.trace))) {
+        (mode != Mode::Play && (options.trace || (svg && mode != Mode::Score)))) {
         err << kUsage;
         return 2;
     }
@@ -164,6 +185,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         }
     }
 
+    if (mode == Mode::Score) {
+        svgFile.close(); // checked above; the score writes its own drawing there
+        return RunScore(scenarios, options, program, svg, out, err);
+    }
     int status = 0;
     for (const std::filesystem::path& path : scenarios) {
         std::string text;

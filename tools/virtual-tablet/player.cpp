@@ -42,6 +42,7 @@ bool ShapesTheMachine(K kind) {
     case K::Monitor:
     case K::RotateByHand:
     case K::Answer:
+    case K::Motion:
         return true;
     default:
         return false;
@@ -76,7 +77,8 @@ std::string MarkOf(const Event& e) {
 class Player {
 public:
     Player(const Scenario& scenario, const PlayOptions& options, const Program& program)
-        : scenario_(scenario), options_(options), program_(program), timeline_(machine_) {}
+        : scenario_(scenario), options_(options), program_(program), timeline_(machine_),
+          motion_(scenario.events, scenario.machine.motionSeed) {}
 
     PlayResult Run() {
         TempFolder temp;
@@ -171,6 +173,10 @@ private:
     Reading CurrentReading() const {
         if (raw_) {
             return Decode(*raw_);
+        }
+        if (moving_) {
+            Reading r = motion_.ReadingAt(machine_.clock.Now());
+            return Reversed() ? Reading{-r.x, -r.y, r.z} : r;
         }
         return flat_ ? FlatReading() : ReadingOf(pitch_, roll_, Reversed());
     }
@@ -315,6 +321,7 @@ private:
         switch (e.kind) {
         case K::Hold:
             raw_.reset();
+            moving_ = false;
             flat_ = false;
             pitch_ = e.pitch;
             roll_ = e.roll;
@@ -322,11 +329,13 @@ private:
             break;
         case K::Flat:
             raw_.reset();
+            moving_ = false;
             flat_ = true;
             detail = ReadingText(CurrentReading());
             break;
         case K::Sample:
             raw_ = e.raw;
+            moving_ = false;
             detail = ReadingText(CurrentReading());
             break;
         case K::SensorFails:
@@ -363,6 +372,10 @@ private:
             for (int answer : e.answers) {
                 machine_.dialogs.Answer(answer);
             }
+            break;
+        case K::Motion:
+            raw_.reset();
+            moving_ = true;
             break;
         case K::End:
             break;
@@ -458,6 +471,8 @@ private:
     double pitch_ = 0;
     double roll_ = 0;
     std::optional<std::uint32_t> raw_;
+    MotionModel motion_;
+    bool moving_ = false; // the reading follows the motion events
     std::size_t balloonsSeen_ = 0;
     std::optional<std::uint64_t> balloonEnds_;
     bool menuAsked_ = false;

@@ -144,9 +144,11 @@ std::optional<std::uint64_t> Decimal(std::string_view s, std::uint64_t unit) {
 
 const char* const kEvents = "hold, flat, sample, sensor, dock, undock, tablet-mode, monitor, "
                             "rotate-by-hand, menu, start, answer, sleep, resume, console, "
-                            "end-session, taskbar-restart, balloon-click, end";
+                            "end-session, taskbar-restart, balloon-click, end, hands, turn, "
+                            "glance, walk, ride, put-down, pick-up, carry, lie-on-side";
 const char* const kHeaders = "title, product, registry, setting, unset, display, access-library, "
-                             "sensor-driver, debug-level, language, windows, command-line";
+                             "sensor-driver, debug-level, language, windows, command-line, "
+                             "motion-seed";
 
 // Whether a word is one of a list written "a, b, c".
 bool IsListed(std::string_view list, std::string_view word) {
@@ -376,6 +378,11 @@ private:
                                                        : Integer<std::uint32_t>(v.substr(dot + 1));
             Expect(major && minor, "expected 'windows' and a version such as 6.1");
             m.windowsVersion = {*major, *minor};
+        } else if (key == "motion-seed") {
+            one("N");
+            auto seed = Integer<std::uint64_t>(words[1]);
+            Expect(seed.has_value(), "expected 'motion-seed' and a number, such as 7");
+            m.motionSeed = *seed;
         } else if (key == "command-line") {
             m.commandLine = sim::FromUtf8(Rest(s));
         } else {
@@ -429,6 +436,9 @@ private:
         e.text = std::string(Rest(s));
         ParseEvent(e, words, Rest(e.text));
         last_ = at;
+        if (e.kind == vt::Event::Kind::Motion) {
+            motionEnd_ = std::max(motionEnd_, at + e.motion.durationMs);
+        }
         scenario_.events.push_back(std::move(e));
     }
 
@@ -597,6 +607,11 @@ private:
         } else if (name == "balloon-click") {
             args(0, "balloon-click");
             e.kind = K::BalloonClick;
+        } else if (IsMotionWord(name)) {
+            e.kind = K::Motion;
+            if (auto error = ParseMotion(w, e.motion)) {
+                Fail(*error);
+            }
         } else if (name == "end") {
             args(0, "end");
             e.kind = K::End;
@@ -611,7 +626,7 @@ private:
         if (events.empty() || events.back().kind != vt::Event::Kind::End) {
             vt::Event end;
             end.kind = vt::Event::Kind::End;
-            end.atMs = last_ + kDefaultTail;
+            end.atMs = std::max(last_, motionEnd_) + kDefaultTail; // a motion plays out
             end.line = line_;
             end.text = "end";
             events.push_back(std::move(end));
@@ -620,6 +635,7 @@ private:
 
     std::filesystem::path path_;
     Scenario scenario_;
+    std::uint64_t motionEnd_ = 0;
     int line_ = 0;
     std::uint64_t last_ = 0;
     bool ended_ = false;

@@ -2,6 +2,8 @@
 // the machine do. The format is described in docs/scenarios.md; this is its parsed form.
 #pragma once
 
+#include "motion.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -60,7 +62,8 @@ struct MachineSpec {
     std::optional<std::uint32_t> debugLevel;
     std::optional<std::uint16_t> language;
     std::optional<std::pair<std::uint32_t, std::uint32_t>> windowsVersion;
-    std::u16string commandLine; // of the first start, without the program name
+    std::u16string commandLine;   // of the first start, without the program name
+    std::uint64_t motionSeed = 1; // the tremor, noise and rides of motion events
 };
 
 enum class MenuItem { Pause, AutoPause, Balloon, Calibrate, Help, Exit, Dismiss };
@@ -86,6 +89,7 @@ struct Event {
         EndSession, // on: the session ends, else it was cancelled
         TaskbarRestart,
         BalloonClick,
+        Motion, // motion
         End,
     };
 
@@ -104,6 +108,7 @@ struct Event {
     MenuItem item = MenuItem::Dismiss;
     std::u16string commandLine;
     std::vector<int> answers; // IDOK, IDCANCEL, IDYES, IDNO
+    MotionSpec motion;
 };
 
 struct Scenario {

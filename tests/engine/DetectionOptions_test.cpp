@@ -1,0 +1,378 @@
+// The opt-in detection options: what each makes of a sample either side of its bound, how
+// setting.ini switches them on, and the observer's hold and timer period with them on. With
+// every option off the observer's own tests stand unchanged.
+#include "engine_rig.h"
+
+#include "alloc_counter.h"
+#include "engine/DetectionOptions.h"
+#include "engine/GravityDirection.h"
+
+namespace {
+
+using engine_test::EngineTest;
+using engine_test::Lines;
+using engine_test::T;
+using engine_test::V;
+
+AppState Thresholds() {
+    AppState state;
+    state.pitchThreshold = 9;
+    state.rollThreshold = 8;
+    return state;
+}
+
+TEST(DetectionRefinement, EachOptionEitherSideOfItsBound) {
+    struct Case {
+        const char* name;
+        int tolerance, shake, hysteresis, upsideDown;
+        GravitySample sample;
+        Direction display;
+        bool mirrored;
+        Direction expected;
+    };
+    const Case cases[] = {
+        // 1 g is 64 counts: 10 % admits 57.6 to 70.4.
+        {"near 1 g", 10, 0, 0, 0, {20, 0, 60}, 0, false, 0},
+        {"heavy: passed over", 10, 0, 0, 0, {20, 0, 68}, 0, false, kSampleIgnored},
+        {"just within", 10, 0, 0, 0, {0, 20, 67}, 0, false, 270},
+        {"light: passed over", 10, 0, 0, 0, {20, 0, 53}, 0, false, kSampleIgnored},
+        {"all four bytes zero", 10, 0, 0, 0, {0, 0, -34}, 0, false, kSampleIgnored},
+        {"nothing on any axis", 10, 0, 0, 0, {0, 0, 0}, 0, false, kSampleIgnored},
+        {"no direction stays none", 10, 0, 0, 0, {0, 0, 64}, 0, false, -1},
+        {"shaken: no direction", 0, 10, 0, 0, {20, 0, 68}, 0, false, -1},
+        {"steady: kept", 0, 10, 0, 0, {20, 0, 60}, 0, false, 0},
+        // Hysteresis 8: another direction than the display's needs 9 + 8 on the positive side,
+        // 8 + 8 on the negative; the display's own direction keeps the plain thresholds.
+        {"towards 270, short", 0, 0, 8, 0, {0, 16, 62}, 0, false, -1},
+        {"towards 270, enough", 0, 0, 8, 0, {0, 17, 62}, 0, false, 270},
+        {"towards 90, short", 0, 0, 8, 0, {0, -15, 62}, 0, false, -1},
+        {"towards 90, enough", 0, 0, 8, 0, {0, -16, 62}, 0, false, 90},
+        {"the display's own", 0, 0, 8, 0, {9, 0, 63}, 0, false, 0},
+        {"display unknown", 0, 0, 8, 0, {0, 9, 63}, -1, false, 270},
+        // Upside down needs 30 counts on its axis; in a mirrored profile the display's upside
+        // down is the gravity direction 0.
+        {"upside down, short", 0, 0, 0, 30, {-29, 0, 56}, 0, false, -1},
+        {"upside down, enough", 0, 0, 0, 30, {-30, 0, 56}, 0, false, 180},
+        {"mirrored upside down, short", 0, 0, 0, 30, {29, 0, 56}, 0, true, -1},
+        {"mirrored gravity 180 is no upside down", 0, 0, 0, 30, {-10, 0, 63}, 0, true, 180},
+        {"sideways is not concerned", 0, 0, 0, 30, {0, -10, 63}, 0, false, 90},
+    };
+    for (const Case& c : cases) {
+        AppState state = Thresholds();
+        state.detectGravityTolerance = c.tolerance;
+        state.detectShakeTolerance = c.shake;
+        state.detectHysteresis = c.hysteresis;
+        state.detectUpsideDownTilt = c.upsideDown;
+        Direction classified = ClassifyGravity(c.sample.x, c.sample.y, 9, 8);
+        EXPECT_EQ(RefineGravity(state, c.sample, classified, c.display, c.mirrored), c.expected)
+            << c.name;
+    }
+}
+
+TEST(DetectionRefinement, StillSpreadEitherSideOfItsBound) {
+    struct Case {
+        const char* name;
+        GravitySample first, second, third;
+        bool beyond; // after the third sample
+    };
+    // Bound 20: a range of 20 counts on every axis is still, 21 on any one is moving.
+    const Case cases[] = {
+        {"steady", {0, -40, 48}, {1, -41, 48}, {0, -40, 47}, false},
+        {"x just within", {-10, -40, 48}, {10, -40, 48}, {0, -40, 48}, false},
+        {"x just beyond", {-10, -40, 48}, {11, -40, 48}, {0, -40, 48}, true},
+        {"y just within, over two samples", {0, -30, 48}, {0, -40, 48}, {0, -50, 48}, false},
+        {"y just beyond, over two samples", {0, -30, 48}, {0, -40, 48}, {0, -51, 48}, true},
+        {"z just within", {0, -40, 30}, {0, -40, 50}, {0, -40, 40}, false},
+        {"z just beyond", {0, -40, 30}, {0, -40, 40}, {0, -40, 51}, true},
+        {"a swing that came back", {0, -40, 48}, {0, -62, 48}, {0, -40, 48}, true},
+    };
+    for (const Case& c : cases) {
+        std::int32_t low[3];
+        std::int32_t high[3];
+        StartSpread(low, high, c.first);
+        bool beyond = WidenSpread(low, high, c.second, 20);
+        beyond = WidenSpread(low, high, c.third, 20) || beyond;
+        EXPECT_EQ(beyond, c.beyond) << c.name;
+    }
+}
+
+TEST(DetectionRefinement, HoldGapEitherSideOfItsBound) {
+    struct Case {
+        std::uint32_t last, now;
+        bool gap;
+    };
+    const Case cases[] = {
+        {1000, 3000, false},
+        {1000, 3001, true},
+        {1000, 1000, false},
+        {0xFFFFFF00u, 0xFFFFFF00u + 2000u, false}, // the tick count wraps after 49.7 days
+        {0xFFFFFF00u, 0xFFFFFF00u + 2001u, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AfterSampleGap(c.last, c.now, 2000), c.gap) << c.last << " " << c.now;
+    }
+}
+
+class DetectionOptionsTest : public EngineTest {};
+
+TEST_F(DetectionOptionsTest, SettingIniSwitchesOnTheHoldOptionsWithinTheirRange) {
+    struct Case {
+        const char* lines;
+        int still, gapMs;
+        Lines traced;
+    };
+    const Case cases[] = {
+        {"", 0, 0, {}},
+        {"[Detection]\r\nStillSpread=20\r\nHoldGap=2000\r\n",
+         20,
+         2000,
+         {V(u"INI::Detection Still Spread =", 20), V(u"INI::Detection Hold Gap =", 2000)}},
+        {"[Detection]\r\nStillSpread=255\r\nHoldGap=3600000\r\n",
+         255,
+         3600000,
+         {V(u"INI::Detection Still Spread =", 255), V(u"INI::Detection Hold Gap =", 3600000)}},
+        {"[Detection]\r\nStillSpread=256\r\nHoldGap=3600001\r\n", 0, 0, {}},
+        {"[Detection]\r\nStillSpread=0\r\nHoldGap=-1\r\n", 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        WriteSettingIni("", std::string("VarexMode=0\r\n") + c.lines);
+        Start();
+        LoadDetectionSettings(R().state, R().trace, R().settings);
+        EXPECT_EQ(R().state.detectStillSpread, c.still) << c.lines;
+        EXPECT_EQ(R().state.detectHoldGapMs, c.gapMs) << c.lines;
+        EXPECT_EQ(AnyDetectionOption(R().state), c.still != 0 || c.gapMs != 0) << c.lines;
+        EXPECT_EQ(Traced(), c.traced) << c.lines;
+    }
+}
+
+TEST_F(DetectionOptionsTest, SettingIniSwitchesEachOnWithinItsRange) {
+    struct Case {
+        const char* lines;
+        int tolerance, shake, hysteresis, upsideDown, fastMs;
+        Lines traced;
+    };
+    const Case cases[] = {
+        {"", 0, 0, 0, 0, 0, {}},
+        {"[Detection]\r\nGravityTolerance=12\r\nShakeTolerance=25\r\nHysteresis=6\r\n"
+         "UpsideDownTilt=20\r\nFastInterval=50\r\n",
+         12,
+         25,
+         6,
+         20,
+         50,
+         {V(u"INI::Detection Gravity Tolerance =", 12), V(u"INI::Detection Shake Tolerance =", 25),
+          V(u"INI::Detection Hysteresis =", 6), V(u"INI::Detection Upside Down Tilt =", 20),
+          V(u"INI::Detection Fast Interval =", 50)}},
+        // Off: zero, negative, empty, a word, beyond the range.
+        {"[Detection]\r\nGravityTolerance=0\r\nShakeTolerance=-5\r\nHysteresis=\r\n"
+         "UpsideDownTilt=steep\r\nFastInterval=60001\r\n",
+         0,
+         0,
+         0,
+         0,
+         0,
+         {}},
+        {"[Detection]\r\nGravityTolerance=100\r\nHysteresis=65\r\nUpsideDownTilt=64\r\n",
+         0,
+         0,
+         0,
+         64,
+         0,
+         {V(u"INI::Detection Upside Down Tilt =", 64)}},
+    };
+    for (const Case& c : cases) {
+        WriteSettingIni("", std::string("VarexMode=0\r\n") + c.lines);
+        Start();
+        LoadDetectionSettings(R().state, R().trace, R().settings);
+        const AppState& s = R().state;
+        EXPECT_EQ(s.detectGravityTolerance, c.tolerance) << c.lines;
+        EXPECT_EQ(s.detectShakeTolerance, c.shake) << c.lines;
+        EXPECT_EQ(s.detectHysteresis, c.hysteresis) << c.lines;
+        EXPECT_EQ(s.detectUpsideDownTilt, c.upsideDown) << c.lines;
+        EXPECT_EQ(s.detectFastIntervalMs, c.fastMs) << c.lines;
+        EXPECT_EQ(Traced(), c.traced) << c.lines;
+    }
+}
+
+TEST_F(DetectionOptionsTest, APassedOverSampleNeitherGrowsNorRestartsTheHold) {
+    Start();
+    R().state.detectGravityTolerance = 10;
+    Hold(0, -20, 60); // 90, near 1 g
+    Tick();
+    Tick();
+    EXPECT_EQ(O().sameGravityCount, 1u);
+    Hold(0, -20, 100); // shaken: about 1.6 g
+    Lines shaken = Tick();
+    EXPECT_NE(std::find(shaken.begin(), shaken.end(), T(u"* Gravity : Sample ignored")),
+              shaken.end());
+    EXPECT_EQ(O().sameGravityCount, 1u);
+    EXPECT_EQ(O().prevGravityDir, 90);
+    Hold(0, -20, 60);
+    Tick(); // the hold reaches 1000 ms with the third sample that counts
+    EXPECT_EQ(PanelDirection(), 90);
+}
+
+bool Has(const Lines& lines, const win::WCHAR* line) {
+    return std::find(lines.begin(), lines.end(), T(line)) != lines.end();
+}
+
+TEST_F(DetectionOptionsTest, AReadingThatMovesWhileHeldStartsTheHoldAfresh) {
+    Start();
+    R().state.detectStillSpread = 20;
+    Hold(0, -20, 60); // 90
+    Tick();
+    Tick();
+    EXPECT_EQ(O().sameGravityCount, 1u);
+    Hold(0, -40, 48); // still 90, its Y 20 counts further: still enough
+    EXPECT_FALSE(Has(Tick(), u"* Gravity : Moving, hold restarted"));
+    EXPECT_EQ(O().sameGravityCount, 2u);
+    EXPECT_EQ(PanelDirection(), 90) << "the hold of 1000 ms was reached";
+
+    Hold(20, 0, 60); // back to 0, then swung while it is held
+    Tick();
+    Tick();
+    Hold(41, 0, 40);
+    Lines swung = Tick();
+    EXPECT_TRUE(Has(swung, u"* Gravity : Moving, hold restarted"));
+    EXPECT_EQ(O().sameGravityCount, 0u);
+    EXPECT_EQ(O().prevGravityDir, 0);
+    EXPECT_EQ(PanelDirection(), 90) << "a hold of 1000 ms, but not a still one";
+    Tick();
+    EXPECT_EQ(PanelDirection(), 90);
+    Tick(); // still for 1000 ms from the swing on
+    EXPECT_EQ(PanelDirection(), 0);
+}
+
+TEST_F(DetectionOptionsTest, ASampleAfterAGapStartsTheHoldAfresh) {
+    struct Case {
+        int fastMs, gapMs;
+        bool turnsAfterTheGap;
+    };
+    // The hold in elapsed time would count a suspended hour as held; counted in samples it
+    // would count the sample before the gap as the one before.
+    const Case cases[] = {{100, 2000, false}, {0, 2000, false}, {100, 0, true}};
+    for (const Case& c : cases) {
+        Start();
+        R().state.detectFastIntervalMs = c.fastMs;
+        R().state.detectHoldGapMs = c.gapMs;
+        Hold(0, -20, 60); // 90
+        Tick();
+        M().clock.Advance(500);
+        Tick();
+        M().clock.Advance(3600000); // a suspended hour
+        Lines resumed = Tick();
+        EXPECT_EQ(PanelDirection(), c.turnsAfterTheGap ? 90 : 0) << c.fastMs << " " << c.gapMs;
+        EXPECT_EQ(Has(resumed, u"* Gravity : Sample gap, hold restarted"), c.gapMs != 0);
+    }
+    // Just within the gap the hold goes on.
+    Start();
+    R().state.detectHoldGapMs = 2000;
+    Hold(0, 20, 60); // 270
+    Tick();
+    M().clock.Advance(2000);
+    Tick();
+    M().clock.Advance(2000);
+    Tick();
+    EXPECT_EQ(PanelDirection(), 270);
+}
+
+TEST_F(DetectionOptionsTest, FastIntervalLooksFastOnlyWhileANewDirectionIsHeld) {
+    Start();
+    R().state.detectFastIntervalMs = 100;
+    std::uint32_t period = 0;
+    auto tickAfter = [&](std::uint64_t ms) {
+        M().clock.Advance(ms);
+        Tick();
+        return TakeObservingPeriodChange(E(), period);
+    };
+    Hold(20, 0, 60);
+    EXPECT_FALSE(tickAfter(500)) << "gravity agrees with the display: no change";
+    Hold(0, -20, 60);
+    ASSERT_TRUE(tickAfter(500));
+    EXPECT_EQ(period, 100u);
+    // The hold is the time elapsed since the direction was first seen: 1000 ms after it, not
+    // after two more observing intervals.
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_FALSE(tickAfter(100));
+        EXPECT_EQ(PanelDirection(), 0) << i;
+    }
+    ASSERT_TRUE(tickAfter(100));
+    EXPECT_EQ(PanelDirection(), 90);
+    EXPECT_EQ(period, 500u) << "turned: back to two wake-ups a second";
+
+    // Laid flat after a direction: fast for two seconds, then at rest.
+    Hold(0, 0, 64);
+    ASSERT_TRUE(tickAfter(500));
+    EXPECT_EQ(period, 100u);
+    int fastTicks = 0;
+    while (!tickAfter(100) && fastTicks < 100) {
+        ++fastTicks;
+    }
+    EXPECT_EQ(period, 500u);
+    EXPECT_EQ(fastTicks, 14); // 1.5 s more of 100 ms ticks after the first half second
+    EXPECT_FALSE(tickAfter(500));
+}
+
+TEST_F(DetectionOptionsTest, PausingReturnsTheTimerToTheObservingInterval) {
+    Start();
+    R().state.detectFastIntervalMs = 100;
+    std::uint32_t period = 0;
+    Hold(0, -20, 60);
+    Tick();
+    ASSERT_TRUE(TakeObservingPeriodChange(E(), period));
+    R().state.paused = 1;
+    Tick();
+    ASSERT_TRUE(TakeObservingPeriodChange(E(), period));
+    EXPECT_EQ(period, 500u);
+}
+
+} // namespace
+
+namespace {
+
+// The tick itself allocates a little today, in the profile's registry reads; the options
+// must add nothing to it, on the steady path and while a new direction is held and applied.
+TEST_F(DetectionOptionsTest, EveryOptionOnAddsNoAllocationToATick) {
+    auto allocations = [&](bool optionsOn) {
+        // The trace off, as shipped: a trace line's formatting is no part of the decision.
+        M().registry.SetDword(win::HKEY_LOCAL_MACHINE, harness::kProductKey, u"DebugLevel", 0);
+        Start();
+        AppState& s = R().state;
+        if (optionsOn) {
+            s.detectGravityTolerance = 10;
+            s.detectShakeTolerance = 25;
+            s.detectHysteresis = 8;
+            s.detectUpsideDownTilt = 30;
+            s.detectFastIntervalMs = 50;
+            s.detectStillSpread = 20;
+            s.detectHoldGapMs = 2000;
+        }
+        Hold(20, 0, 61);
+        for (int i = 0; i < 3; ++i) {
+            ObservingTick(E());
+            M().clock.Advance(500);
+        }
+        std::vector<std::size_t> counts;
+        {
+            harness::CountAllocations count;
+            ObservingTick(E()); // steady: gravity and display agree
+            counts.push_back(count.Count());
+        }
+        Hold(0, -20, 61);
+        for (int i = 0; i < 3; ++i) { // a new direction, held, then turned to
+            harness::CountAllocations count;
+            ObservingTick(E());
+            std::uint32_t period = 0;
+            TakeObservingPeriodChange(E(), period);
+            counts.push_back(count.Count());
+            M().clock.Advance(500);
+        }
+        EXPECT_EQ(PanelDirection(), 90);
+        return counts;
+    };
+    std::vector<std::size_t> off = allocations(false);
+    std::vector<std::size_t> on = allocations(true);
+    EXPECT_EQ(on, off);
+}
+
+} // namespace

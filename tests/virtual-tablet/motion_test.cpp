@@ -1,0 +1,241 @@
+// The motion model: what the sensor reads while the tablet is held, turned, walked with, laid
+// down, and what the user wants to see meanwhile; and the score that compares the two.
+#include "motion.h"
+#include "scenario.h"
+#include "score.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+using vt::MotionModel;
+using vt::Reading;
+using vt::Step;
+
+vt::Scenario Parse(const std::string& timeline) {
+    return vt::ParseScenario(timeline, "scenarios/motion/test.scenario");
+}
+
+double Magnitude(const Reading& r) {
+    return std::sqrt(double(r.x * r.x + r.y * r.y + r.z * r.z));
+}
+
+TEST(MotionModel, HeldTurnedAndLaidDownAsGravityProjects) {
+    vt::Scenario s = Parse("0s hands 0 lean 40\n"
+                           "10s turn 90 in 1s\n"
+                           "20s put-down in 1s\n"
+                           "30s pick-up 180 in 1s lean 30\n");
+    MotionModel m(s.events, 7);
+    // 64 cos 40 = 49 along the axis that points down, 64 sin 40 = 41 out of the back; the
+    // hands' tremor and the sensor's noise, gain and offset move it by a few counts.
+    Reading held = m.ReadingAt(5000);
+    EXPECT_NEAR(held.x, 49, 4);
+    EXPECT_NEAR(held.y, 0, 4);
+    EXPECT_NEAR(held.z, 41, 4);
+    Reading midway = m.ReadingAt(10500); // half way through the turn: a corner down
+    EXPECT_NEAR(midway.x, 35, 5);
+    EXPECT_NEAR(midway.y, -35, 5);
+    Reading turned = m.ReadingAt(15000); // left edge down
+    EXPECT_NEAR(turned.x, 0, 4);
+    EXPECT_NEAR(turned.y, -49, 4);
+    Reading flat = m.ReadingAt(25000); // on the table: no tremor, only the sensor's own error
+    EXPECT_LE(std::abs(flat.x), 4);
+    EXPECT_LE(std::abs(flat.y), 4);
+    EXPECT_NEAR(flat.z, 64, 3);
+    Reading upsideDown = m.ReadingAt(35000);
+    EXPECT_NEAR(upsideDown.x, -55, 4);
+
+    // The wish: from the first hold, changed at the start of the turn and of the pick-up.
+    const std::vector<Step> want = {{0, 0}, {10000, 90}, {30000, 180}};
+    ASSERT_EQ(m.Wanted().size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(m.Wanted()[i].t, want[i].t);
+        EXPECT_EQ(m.Wanted()[i].value, want[i].value);
+    }
+    EXPECT_EQ(m.WantedAt(9999), 0);
+    EXPECT_EQ(m.WantedAt(10000), 90);
+}
+
+TEST(MotionModel, GlancesCarryingAndLyingDownLeaveTheWish) {
+    vt::Scenario s = Parse("0s hands 0\n"
+                           "10s glance 90 for 1.5s\n"
+                           "20s carry for 20s\n"
+                           "50s lie-on-side left for 30s\n");
+    MotionModel m(s.events, 1);
+    EXPECT_NEAR(m.ReadingAt(10750).y, -49, 6); // tilted over to the left edge
+    EXPECT_NEAR(m.ReadingAt(13000).x, 49, 6);  // and back
+    Reading carried = m.ReadingAt(30000);      // on its long edge, upright
+    EXPECT_GT(std::abs(carried.x), 45);
+    Reading lying = m.ReadingAt(65000); // gravity along the left edge now
+    EXPECT_LT(lying.y, -45);
+    ASSERT_EQ(m.Wanted().size(), 1u);
+    EXPECT_EQ(m.WantedAt(65000), 0);
+}
+
+TEST(MotionModel, WalkingBobsAndABusPullsWhileTheAttitudeStays) {
+    vt::Scenario s = Parse("0s hands 0 lean 40\n"
+                           "10s walk for 20s\n"
+                           "40s ride bus for 10m\n");
+    MotionModel m(s.events, 3);
+    auto spread = [&](std::uint64_t from, std::uint64_t to, int step) {
+        double lo = 1e9;
+        double hi = 0;
+        double sum = 0;
+        int n = 0;
+        for (std::uint64_t t = from; t < to; t += static_cast<std::uint64_t>(step)) {
+            double g = Magnitude(m.ReadingAt(t));
+            lo = std::min(lo, g);
+            hi = std::max(hi, g);
+            sum += g;
+            ++n;
+        }
+        return std::tuple{lo, hi, sum / n};
+    };
+    auto [restLo, restHi, restMean] = spread(1000, 9000, 20);
+    EXPECT_LT(restHi - restLo, 6); // at rest: noise only
+    auto [walkLo, walkHi, walkMean] = spread(11000, 29000, 20);
+    EXPECT_GT(walkHi - walkLo, 14);       // the bob near 2 Hz: ±0.14 g and more
+    EXPECT_NEAR(walkMean, restMean, 2.5); // on average still one g
+    // A bus over ten minutes pulls sideways in its curves: Y leaves the band of the other axis.
+    int pulled = 0;
+    for (std::uint64_t t = 41000; t < 640000; t += 500) {
+        pulled += std::abs(m.ReadingAt(t).y) > 8 ? 1 : 0;
+    }
+    EXPECT_GT(pulled, 10);
+}
+
+TEST(MotionModel, EveryReadingDependsOnlyOnTimeAndSeed) {
+    vt::Scenario s = Parse("0s hands 0\n5s ride train for 1m\n");
+    MotionModel a(s.events, 11);
+    MotionModel b(s.events, 11);
+    MotionModel c(s.events, 12);
+    int differs = 0;
+    for (std::uint64_t t = 0; t < 60000; t += 700) {
+        EXPECT_EQ(a.ReadingAt(t), b.ReadingAt(t));
+        EXPECT_EQ(a.ReadingAt(t), a.ReadingAt(t));
+        differs += a.ReadingAt(t) == c.ReadingAt(t) ? 0 : 1;
+    }
+    EXPECT_GT(differs, 40);
+    // A comment or a non-motion event more changes no ride.
+    vt::Scenario commented = Parse("# a bus ride, and a menu\n0s hands 0\n2s menu\n"
+                                   "5s ride train for 1m\n");
+    MotionModel d(commented.events, 11);
+    for (std::uint64_t t = 0; t < 60000; t += 700) {
+        EXPECT_EQ(d.ReadingAt(t), a.ReadingAt(t)) << t;
+    }
+}
+
+TEST(MotionModel, MalformedMotionEventsAreRefusedByLine) {
+    const char* const bad[] = {
+        "0s hands 45\n",          "0s hands 0 lean 95\n",    "0s turn 90\n",
+        "0s turn 90 in 0s\n",     "0s glance 90 in 1s\n",    "0s walk 10s\n",
+        "0s ride car for 1m\n",   "0s pick-up 0 in\n",       "0s lie-on-side up for 1m\n",
+        "0s carry for forever\n", "0s put-down in 1s now\n",
+    };
+    for (const char* line : bad) {
+        try {
+            Parse(line);
+            ADD_FAILURE() << "accepted: " << line;
+        } catch (const vt::ScenarioError& e) {
+            EXPECT_NE(std::string(e.what()).find("test.scenario:1: expected '"), std::string::npos)
+                << e.what();
+        }
+    }
+}
+
+TEST(MotionScore, WrongTurnsLatencyMissesAndWrongTime) {
+    struct Case {
+        const char* name;
+        std::vector<Step> want;
+        std::vector<Step> display;
+        int wrong, wanted, missed;
+        std::vector<std::uint64_t> latencies;
+        std::uint64_t wrongMs;
+    };
+    const Case cases[] = {
+        {"a wanted turn reached",
+         {{0, 0}, {10000, 90}},
+         {{0, 0}, {11500, 90}},
+         0,
+         1,
+         0,
+         {1500},
+         1500},
+        {"a turn nobody wanted, and back",
+         {{0, 0}},
+         {{0, 0}, {5000, 90}, {8000, 0}},
+         1,
+         0,
+         0,
+         {},
+         3000},
+        {"a wanted turn never reached", {{0, 0}, {10000, 90}}, {{0, 0}}, 0, 1, 1, {}, 10000},
+        {"overtaken by the next wish",
+         {{0, 0}, {10000, 90}, {12000, 0}},
+         {{0, 0}, {12500, 90}},
+         1,
+         2,
+         1,
+         {0},
+         9500},
+        {"time before the first wish is not scored",
+         {{5000, 0}},
+         {{0, 90}, {6000, 0}},
+         0,
+         0,
+         0,
+         {},
+         1000},
+    };
+    for (const Case& c : cases) {
+        vt::TurnScore s;
+        vt::AddRun(s, c.want, c.display, 20000);
+        EXPECT_EQ(s.wrongTurns, c.wrong) << c.name;
+        EXPECT_EQ(s.wantedTurns, c.wanted) << c.name;
+        EXPECT_EQ(s.missedTurns, c.missed) << c.name;
+        EXPECT_EQ(s.latenciesMs, c.latencies) << c.name;
+        EXPECT_EQ(s.wrongMs, c.wrongMs) << c.name;
+    }
+    vt::TurnScore s;
+    s.latenciesMs = {100, 400, 200, 300, 1000};
+    EXPECT_EQ(s.LatencyPercentile(50), 300u);
+    EXPECT_EQ(s.LatencyPercentile(95), 1000u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(MotionScore, TheDrawingShowsEveryRowWithItsMisses) {
+    vt::TurnScore a;
+    vt::AddRun(a, {{0, 0}, {10000, 90}}, {{0, 0}, {11500, 90}, {15000, 0}}, 3600000);
+    vt::TurnScore b;
+    vt::AddRun(b, {{0, 0}, {10000, 90}}, {{0, 0}}, 3600000);
+    std::string svg = vt::DrawScoreSvg({{"fast & loose", a}, {"<slow>", b}}, "Scores");
+    EXPECT_NE(svg.find(">fast &amp; loose<"), std::string::npos);
+    EXPECT_NE(svg.find(">&lt;slow&gt;<"), std::string::npos);
+    EXPECT_NE(svg.find(">1.50 / 1.50</text>"), std::string::npos);
+    EXPECT_NE(svg.find("; 1 missed"), std::string::npos);
+    EXPECT_EQ(svg.rfind("</svg>\n"), svg.size() - 7);
+}
+
+TEST(MotionScore, TheDrawingMakesRoomForTheLongestName) {
+    // A name right-aligned at x must start inside the picture: x at least its width.
+    auto labelX = [](const std::string& name) {
+        vt::TurnScore s;
+        vt::AddRun(s, {{0, 0}, {10000, 90}}, {{0, 0}, {11500, 90}}, 3600000);
+        std::string svg = vt::DrawScoreSvg({{name, s}}, "Scores");
+        std::size_t at = svg.find("text-anchor=\"end\">" + name);
+        EXPECT_NE(at, std::string::npos) << name;
+        std::size_t x = svg.rfind("<text x=\"", at) + 9;
+        return std::stoi(svg.substr(x));
+    };
+    EXPECT_EQ(labelX("short"), 372);
+    std::string longName(80, 'm');
+    EXPECT_GE(labelX(longName), 7 * 80);
+}
+
+} // namespace

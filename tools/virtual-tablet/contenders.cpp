@@ -1,0 +1,205 @@
+// The ways of deciding that docs/detection.md compares, in the order of its table: Orientix with
+// setting.ini as shipped and with its detection options, and the two reference algorithms run
+// on the same motion at their own sample rates and at Orientix's.
+#include "motion.h"
+#include "peers/phone_listener.h"
+#include "peers/sensor_proxy.h"
+#include "score.h"
+
+#include <cstdio>
+
+namespace vt {
+
+namespace {
+
+constexpr double kMetresPerCount = 9.80665 / kCountsPerG;
+constexpr std::uint64_t kPhonePollMs = 66;     // the phone platform's UI sensor rate
+constexpr std::uint64_t kOrientixPollMs = 500; // the shipped ObserveInterval
+
+std::vector<Step> RunPhoneListener(const MotionModel& motion, std::uint64_t endMs,
+                                   std::uint64_t periodMs) {
+    peers::PhoneListener listener(0);
+    int display = 0;
+    std::vector<Step> steps{{0, display}};
+    for (std::uint64_t t = periodMs; t <= endMs; t += periodMs) {
+        Reading r = motion.ReadingAt(t);
+        // The platform's x runs to the right edge and y to the top edge, and it reads the
+        // reaction to gravity: upright, y is +g where the bottom-edge axis X reads +1 g.
+        peers::PhoneListener::Sample s{-r.y * kMetresPerCount, r.x * kMetresPerCount,
+                                       r.z * kMetresPerCount};
+        int proposed = listener.Feed(t, s);
+        if (proposed >= 0 && proposed * 90 != display) {
+            display = proposed * 90;
+            steps.push_back({t, display});
+        }
+        listener.SetCurrentRotation(display / 90); // as the window manager tells it
+    }
+    return steps;
+}
+
+int ProxyDegrees(peers::ProxyOrientation o) {
+    switch (o) {
+    case peers::ProxyOrientation::Normal:
+        return 0;
+    case peers::ProxyOrientation::RightUp: // left edge down
+        return 90;
+    case peers::ProxyOrientation::BottomUp:
+        return 180;
+    case peers::ProxyOrientation::LeftUp: // right edge down
+        return 270;
+    case peers::ProxyOrientation::Undefined:
+        break;
+    }
+    return -1;
+}
+
+std::vector<Step> RunSensorProxy(const MotionModel& motion, std::uint64_t endMs,
+                                 std::uint64_t periodMs) {
+    auto orientation = peers::ProxyOrientation::Undefined;
+    int display = 0;
+    std::vector<Step> steps{{0, display}};
+    for (std::uint64_t t = periodMs; t <= endMs; t += periodMs) {
+        Reading r = motion.ReadingAt(t);
+        // Gravity along the right edge is Y, along the top edge -X, out of the screen -Z.
+        orientation = peers::SensorProxyOrientation(orientation, r.y, -r.x, -r.z);
+        int degrees = ProxyDegrees(orientation);
+        if (degrees >= 0 && degrees != display) {
+            display = degrees;
+            steps.push_back({t, display});
+        }
+    }
+    return steps;
+}
+
+Contender Phone(const std::string& name, std::uint64_t periodMs) {
+    return {name, {}, [periodMs](const MotionModel& m, std::uint64_t end) {
+                return RunPhoneListener(m, end, periodMs);
+            }};
+}
+
+Contender Proxy(const std::string& name, std::uint64_t periodMs) {
+    return {name, {}, [periodMs](const MotionModel& m, std::uint64_t end) {
+                return RunSensorProxy(m, end, periodMs);
+            }};
+}
+
+SettingOverride Line(const std::u16string& section, const std::u16string& key,
+                     const std::u16string& value) {
+    return {section, key, value, 0};
+}
+
+Contender Orientix(const std::string& name, std::vector<SettingOverride> settings) {
+    return {name, std::move(settings), {}};
+}
+
+SettingOverride Detection(const std::u16string& key, const std::u16string& value) {
+    return Line(u"Detection", key, value);
+}
+
+} // namespace
+
+const char* const kRecommended =
+    "recommended: FastInterval=50, StillSpread=20, GrvSensitivityTime=1500";
+const char* const kSeed = "Orientix, seed defaults";
+
+std::vector<SettingOverride> RecommendedSettings() {
+    return {Detection(u"FastInterval", u"50"), Detection(u"StillSpread", u"20"),
+            Line(u"DefaultSetting", u"GrvSensitivityTime", u"1500")};
+}
+
+std::vector<Contender> DetectionContenders() {
+    std::vector<Contender> list;
+    list.push_back(Orientix(kSeed, {}));
+    // Each option alone, at the value that served it best of the few tried.
+    list.push_back(Orientix("GravityTolerance=10", {Detection(u"GravityTolerance", u"10")}));
+    list.push_back(Orientix("ShakeTolerance=25", {Detection(u"ShakeTolerance", u"25")}));
+    list.push_back(Orientix("Hysteresis=8", {Detection(u"Hysteresis", u"8")}));
+    list.push_back(Orientix("UpsideDownTilt=30", {Detection(u"UpsideDownTilt", u"30")}));
+    list.push_back(Orientix("FastInterval=50", {Detection(u"FastInterval", u"50")}));
+    list.push_back(Orientix("StillSpread=20", {Detection(u"StillSpread", u"20")}));
+    list.push_back(Orientix("HoldGap=2000", {Detection(u"HoldGap", u"2000")}));
+    // The shipped key alone: what a longer hold costs without looking faster.
+    list.push_back(Orientix("GrvSensitivityTime=1500",
+                            {Line(u"DefaultSetting", u"GrvSensitivityTime", u"1500")}));
+    // The recommended set without the stillness it asks for.
+    list.push_back(Orientix("FastInterval=50, GrvSensitivityTime=1500",
+                            {Detection(u"FastInterval", u"50"),
+                             Line(u"DefaultSetting", u"GrvSensitivityTime", u"1500")}));
+    list.push_back(Orientix(kRecommended, RecommendedSettings()));
+    // What the goal's cut of wrong turns would cost in latency: a longer hold still.
+    list.push_back(Orientix("FastInterval=50, StillSpread=20, GrvSensitivityTime=1750",
+                            {Detection(u"FastInterval", u"50"), Detection(u"StillSpread", u"20"),
+                             Line(u"DefaultSetting", u"GrvSensitivityTime", u"1750")}));
+    // Tuned for the references' latencies instead: looking fast with a shorter hold.
+    list.push_back(Orientix("FastInterval=50, StillSpread=20, GrvSensitivityTime=750",
+                            {Detection(u"FastInterval", u"50"), Detection(u"StillSpread", u"20"),
+                             Line(u"DefaultSetting", u"GrvSensitivityTime", u"750")}));
+    list.push_back(Orientix("FastInterval=50, StillSpread=20, GrvSensitivityTime=300",
+                            {Detection(u"FastInterval", u"50"), Detection(u"StillSpread", u"20"),
+                             Line(u"DefaultSetting", u"GrvSensitivityTime", u"300")}));
+    list.push_back(Phone("phone listener, 66 ms", kPhonePollMs));
+    list.push_back(Phone("phone listener, 500 ms", kOrientixPollMs));
+    list.push_back(Proxy("sensor proxy, 700 ms", peers::kSensorProxyPollMs));
+    list.push_back(Proxy("sensor proxy, 500 ms", kOrientixPollMs));
+    return list;
+}
+
+} // namespace vt
+
+namespace vt {
+
+std::string GoalLines(const std::vector<ScoreRow>& rows) {
+    auto find = [&](const std::string& name) -> const TurnScore* {
+        for (const ScoreRow& r : rows) {
+            if (r.name == name) {
+                return &r.score;
+            }
+        }
+        return nullptr;
+    };
+    const TurnScore* seed = find(kSeed);
+    const TurnScore* best = find(kRecommended);
+    if (seed == nullptr || best == nullptr) {
+        return "";
+    }
+    auto verdict = [](bool met) { return met ? "met" : "NOT MET"; };
+    char line[256];
+    std::string text = "\nGoals, the recommended set:\n";
+    double cut = seed->wrongTurns == 0
+                     ? 0
+                     : 100.0 * (seed->wrongTurns - best->wrongTurns) / seed->wrongTurns;
+    std::snprintf(line, sizeof(line),
+                  "- wrong turns %d against %d of the seed defaults: %.0f %% fewer (goal 80 %%): "
+                  "%s\n",
+                  best->wrongTurns, seed->wrongTurns, cut, verdict(cut >= 80));
+    text += line;
+    long long extra = static_cast<long long>(best->LatencyPercentile(50)) -
+                      static_cast<long long>(seed->LatencyPercentile(50));
+    std::snprintf(line, sizeof(line),
+                  "- median latency %+lld ms against the seed defaults (goal at most +250): %s\n",
+                  extra, verdict(extra <= 250));
+    text += line;
+    std::snprintf(line, sizeof(line), "- missed turns %d against %d (goal no more): %s\n",
+                  best->missedTurns, seed->missedTurns,
+                  verdict(best->missedTurns <= seed->missedTurns));
+    text += line;
+    for (const ScoreRow& r : rows) {
+        if (r.name.find("phone") == std::string::npos &&
+            r.name.find("proxy") == std::string::npos) {
+            continue;
+        }
+        bool fewer = best->wrongTurns < r.score.wrongTurns;
+        bool faster = best->LatencyPercentile(50) <= r.score.LatencyPercentile(50);
+        std::snprintf(line, sizeof(line),
+                      "- against the %s: %d against %d wrong turns, median %llu against %llu ms "
+                      "(goal fewer at equal or lower latency): %s\n",
+                      r.name.c_str(), best->wrongTurns, r.score.wrongTurns,
+                      static_cast<unsigned long long>(best->LatencyPercentile(50)),
+                      static_cast<unsigned long long>(r.score.LatencyPercentile(50)),
+                      verdict(fewer && faster));
+        text += line;
+    }
+    return text;
+}
+
+} // namespace vt
