@@ -8,6 +8,9 @@
 #include "platform/time.h"
 #include "support/CDebugTrace.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 constexpr win::DWORD kLevel = 1;
@@ -165,8 +168,16 @@ void OnRotationObserveTimer(RotationEngine& engine) {
     std::uint32_t now =
         state.detectFastIntervalMs != 0 || state.detectHoldGapMs != 0 ? win::GetTickCount() : 0;
     bool gap = false;
-    if (state.detectHoldGapMs != 0 && sample.z != kNotRead) {
-        gap = o.sawSample != 0 && AfterSampleGap(o.lastSampleTick, now, state.detectHoldGapMs);
+    // A hold measured in elapsed time (FastInterval) must not count a stalled timer or a lost
+    // resume as held: without a HoldGap of its own, two observing periods bound it.
+    // (An hour at most, as HoldGap itself.)
+    const int gapMs =
+        state.detectHoldGapMs != 0 ? state.detectHoldGapMs
+        : state.detectFastIntervalMs != 0
+            ? static_cast<int>(std::min<std::int64_t>(2LL * state.observeIntervalMs, 3600000))
+            : 0;
+    if (gapMs != 0 && sample.z != kNotRead) {
+        gap = o.sawSample != 0 && AfterSampleGap(o.lastSampleTick, now, gapMs);
         o.sawSample = 1;
         o.lastSampleTick = now;
     }

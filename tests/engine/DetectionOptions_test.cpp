@@ -249,8 +249,9 @@ TEST_F(DetectionOptionsTest, ASampleAfterAGapStartsTheHoldAfresh) {
         bool turnsAfterTheGap;
     };
     // The hold in elapsed time would count a suspended hour as held; counted in samples it
-    // would count the sample before the gap as the one before.
-    const Case cases[] = {{100, 2000, false}, {0, 2000, false}, {100, 0, true}};
+    // would count the sample before the gap as the one before. A hold in elapsed time always
+    // starts again after a gap (two observing periods when HoldGap does not say).
+    const Case cases[] = {{100, 2000, false}, {0, 2000, false}, {100, 0, false}, {0, 0, true}};
     for (const Case& c : cases) {
         Start();
         R().state.detectFastIntervalMs = c.fastMs;
@@ -262,7 +263,7 @@ TEST_F(DetectionOptionsTest, ASampleAfterAGapStartsTheHoldAfresh) {
         M().clock.Advance(3600000); // a suspended hour
         Lines resumed = Tick();
         EXPECT_EQ(PanelDirection(), c.turnsAfterTheGap ? 90 : 0) << c.fastMs << " " << c.gapMs;
-        EXPECT_EQ(Has(resumed, u"* Gravity : Sample gap, hold restarted"), c.gapMs != 0);
+        EXPECT_EQ(Has(resumed, u"* Gravity : Sample gap, hold restarted"), !c.turnsAfterTheGap);
     }
     // Just within the gap the hold goes on.
     Start();
