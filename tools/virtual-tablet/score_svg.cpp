@@ -2,6 +2,7 @@
 // wanted turns on the right (the bar to the median, a whisker to the 95th percentile), and the
 // missed turns written beside.
 #include "score.h"
+#include "svg.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,29 +10,6 @@
 namespace vt {
 
 namespace {
-
-std::string Escape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
 
 std::string Format(const char* format, double a, double b = 0, double c = 0, double d = 0) {
     char buffer[256];
@@ -65,7 +43,7 @@ std::string DrawScoreSvg(const std::vector<ScoreRow>& rows, const std::string& t
                              "height=\"%.0f\" font-family=\"sans-serif\" font-size=\"12\">\n",
                              width, height);
     svg += Format("<rect width=\"%.0f\" height=\"%.0f\" fill=\"white\"/>\n", width, height);
-    svg += "<text x=\"10\" y=\"20\" font-size=\"15\" font-weight=\"bold\">" + Escape(title) +
+    svg += "<text x=\"10\" y=\"20\" font-size=\"15\" font-weight=\"bold\">" + SvgEscape(title) +
            "</text>\n";
     double left = labelWidth;
     double right = labelWidth + panelWidth + gap;
@@ -80,7 +58,7 @@ std::string DrawScoreSvg(const std::vector<ScoreRow>& rows, const std::string& t
                         rows[i].name.find("proxy") == std::string::npos;
         const char* colour = orientix ? "#2c7fb8" : "#999999";
         svg += Format("<text x=\"%.0f\" y=\"%.1f\" text-anchor=\"end\">", labelWidth - 8, y + 14) +
-               Escape(rows[i].name) + "</text>\n";
+               SvgEscape(rows[i].name) + "</text>\n";
         double w = panelWidth * s.WrongTurnsPerHour() / mostWrong;
         svg += Format("<rect x=\"%.0f\" y=\"%.1f\" width=\"%.1f\" height=\"16\" fill=\"", left,
                       y + 2, w) +

@@ -25,29 +25,6 @@ constexpr double kColumn = 2;
 constexpr double kLabelGap = 16;
 constexpr std::size_t kLabelChars = 34;
 
-std::string Escape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out.push_back(c);
-        }
-    }
-    return out;
-}
-
 std::string Num(double v) {
     char text[32];
     std::snprintf(text, sizeof(text), "%.1f", v);
@@ -206,7 +183,7 @@ public:
 
     void Text(double x, double y, const std::string& text, const std::string& attributes = "") {
         out_ << "<text x=\"" << Num(x) << "\" y=\"" << Num(y) << "\" " << attributes << ">"
-             << Escape(text) << "</text>\n";
+             << SvgEscape(text) << "</text>\n";
     }
 
     void Rect(double x, double y, double w, double h, const std::string& fill,
@@ -568,7 +545,8 @@ public:
             double ly = kTop + kMarks - 8;
             out_ << "<text x=\"" << Num(group.x + 3) << "\" y=\"" << Num(ly)
                  << "\" class=\"mark\" transform=\"rotate(-40 " << Num(group.x + 3) << " "
-                 << Num(ly) << ")\">" << Escape(Shortened(GroupLabel(group.texts))) << "</text>\n";
+                 << Num(ly) << ")\">" << SvgEscape(Shortened(GroupLabel(group.texts)))
+                 << "</text>\n";
         }
     }
 
@@ -722,6 +700,29 @@ private:
 };
 
 } // namespace
+
+std::string SvgEscape(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out.push_back(c);
+        }
+    }
+    return out;
+}
 
 std::string DrawSvg(const Series& series, const std::string& title) {
     return Drawing(series).Run(title);

@@ -13,4 +13,7 @@ namespace vt {
 
 std::string DrawSvg(const Series& series, const std::string& title);
 
+// A text as it may stand in an SVG document, in an element or an attribute.
+std::string SvgEscape(const std::string& text);
+
 } // namespace vt
