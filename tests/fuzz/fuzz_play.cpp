@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,18 +20,13 @@ constexpr std::uint64_t kLongestMs = 60000;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const vt::TempFolder folder;
     static const vt::Program program = vt::OrientixProgram();
-    std::string_view text(reinterpret_cast<const char*>(data), size);
-    if (fuzz::NamesADevice(text)) {
+    std::optional<vt::Scenario> parsed =
+        fuzz::ParsedScenario(std::string_view(reinterpret_cast<const char*>(data), size));
+    if (!parsed) {
         return 0;
     }
-    vt::Scenario scenario;
-    try {
-        scenario = vt::ParseScenario(text, folder.Path() / "fuzz.scenario");
-    } catch (const vt::ScenarioError&) {
-        return 0;
-    }
+    const vt::Scenario& scenario = *parsed;
     if (scenario.events.back().atMs > kLongestMs) {
         return 0;
     }

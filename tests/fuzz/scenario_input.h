@@ -1,6 +1,10 @@
-// What the two scenario targets share about the texts they take.
+// What the two scenario targets share: which texts they take, parsed as a scenario file.
 #pragma once
 
+#include "scenario.h"
+#include "setup.h"
+
+#include <optional>
 #include <string_view>
 
 namespace fuzz {
@@ -14,6 +18,20 @@ inline bool NamesADevice(std::string_view text) {
         }
     }
     return false;
+}
+
+// The text as a scenario of a folder of its own; none when it is left out or refused with a
+// ScenarioError (any other exception is a finding and escapes).
+inline std::optional<vt::Scenario> ParsedScenario(std::string_view text) {
+    static const vt::TempFolder folder;
+    if (NamesADevice(text)) {
+        return std::nullopt;
+    }
+    try {
+        return vt::ParseScenario(text, folder.Path() / "fuzz.scenario");
+    } catch (const vt::ScenarioError&) {
+        return std::nullopt;
+    }
 }
 
 } // namespace fuzz
