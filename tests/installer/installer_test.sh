@@ -100,8 +100,21 @@ user_key='HKCU\Software\Korvane\Orientix'
 shortcut="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Orientix.lnk"
 
 # The data of one registry value ("" when absent), and whether a key exists.
-reg_value() { w reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^    $2    REG_[A-Z_]*    //p"; }
-reg_has_key() { w reg query "$1" >/dev/null 2>&1; }
+# reg query, asked again when Wine could not start reg.exe at all (seen once, just after a
+# refused setup ended: "Application could not be started ... ShellExecuteEx failed").
+reg_query() {
+    local out rc try
+    for try in 1 2 3; do
+        out=$(w reg query "$@")
+        rc=$?
+        [[ $out == *"Application could not be started"* ]] || break
+        sleep 1
+    done
+    [ -z "$out" ] || printf '%s\n' "$out"
+    return $rc
+}
+reg_value() { reg_query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^    $2    REG_[A-Z_]*    //p"; }
+reg_has_key() { reg_query "$1" >/dev/null 2>&1; }
 
 # The maker's installation and an administrator's machine values, test-only.
 mkdir -p "$drive_c/OrientixTest/maker" "$drive_c/OrientixTest/browser"
@@ -167,7 +180,7 @@ estimated_size_fits() {
     [ "$kb" -gt 0 ] && [ $((kb - bytes / 1024)) -ge -4 ] && [ $((kb - bytes / 1024)) -le 4 ] ||
         { echo "EstimatedSize $kb KB, files $((bytes / 1024)) KB" >&2; return 1; }
 }
-arp_entries() { w reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s | tr -d '\r' |
+arp_entries() { reg_query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s | tr -d '\r' |
                 grep -c '^    DisplayName    REG_SZ    Orientix$'; }
 install_silently() { # setup: expects exit code 0
     w "$1" /S >/dev/null
@@ -252,14 +265,14 @@ check "nothing changed: version, files, the running copy" eval \
     '[ "$(reg_value "$uninstall_key" DisplayVersion)" = "$new_version" ] && same_files "$program" "$instdir" && ! resident_ended'
 
 section "uninstall silently while Orientix runs"
-user_choices=$(w reg query "$user_key" | tr -d '\r' | grep -v InitStatus)
+user_choices=$(reg_query "$user_key" | tr -d '\r' | grep -v InitStatus)
 uninstall_silently
 check "the running copy was ended" wait_for 5 resident_ended
 check "the program folder and the maker's folder are gone" eval '[ ! -e "$instdir" ] && [ ! -e "$drive_c/Program Files/Korvane" ]'
 check "Run value, Start-menu entry and uninstaller key are gone" eval \
     '[ -z "$(reg_value "$run_key" Orientix)" ] && [ ! -e "$shortcut" ] && ! reg_has_key "$uninstall_key"'
 check "the user's choices stay" eval \
-    '[ -n "$(reg_value "$user_key" Pause)" ] && [ "$(w reg query "$user_key" | tr -d "\r" | grep -v InitStatus)" = "$user_choices" ]'
+    '[ -n "$(reg_value "$user_key" Pause)" ] && [ "$(reg_query "$user_key" | tr -d "\r" | grep -v InitStatus)" = "$user_choices" ]'
 check "DebugLevel and DisableTTIconColorChange stay" test \
     "$(reg_value 'HKLM\Software\Korvane\Orientix' DebugLevel)/$(reg_value 'HKLM\Software\Korvane\Orientix' DisableTTIconColorChange)" = "0x1/0x1"
 check "the maker's keys stay" reg_has_key 'HKLM\SOFTWARE\Korvane\KVD71A9'
@@ -283,20 +296,20 @@ w reg delete "$user_key" /v InitStatus /f >/dev/null 2>&1
 "$wine" "$exe_win" </dev/null >/dev/null 2>>"$log" &
 busy_pid=$!
 if wait_for 20 init_status_is 0x1; then
-    installed_before=$(w reg query "$uninstall_key" | tr -d '\r')
+    installed_before=$(reg_query "$uninstall_key" | tr -d '\r')
     rm -rf "$work/before"
     cp -a "$instdir" "$work/before"
     w "$setup_new" /S >/dev/null
     rc=$?
     check "the installer exits with 2" test $rc -eq 2
     check "the installation is as it was" eval \
-        'installed_after=$(w reg query "$uninstall_key" | tr -d "\r");
+        'installed_after=$(reg_query "$uninstall_key" | tr -d "\r");
          diff <(echo "$installed_before") <(echo "$installed_after") >&2 && diff -r -q "$work/before" "$instdir" >&2'
     # The same copy keeps the uninstaller from removing anything.
     w "$instdir_win\\Uninstall.exe" /S >/dev/null
     sleep 0.5
     wait_for 30 eval '! uninstaller_running' || fail "the uninstaller did not finish within 30 s"
-    installed_after=$(w reg query "$uninstall_key" | tr -d '\r')
+    installed_after=$(reg_query "$uninstall_key" | tr -d '\r')
     check "the uninstaller leaves the installation as it was" eval \
         'diff <(echo "$installed_before") <(echo "$installed_after") >&2 && diff -r -q "$work/before" "$instdir" >&2 && [ -n "$(reg_value "$run_key" Orientix)" ] && [ -f "$shortcut" ]'
 else
