@@ -28,6 +28,8 @@ RequestExecutionLevel admin
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Orientix"
 !define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
 !define SHORTCUT "$SMPROGRAMS\Orientix.lnk"
+; The help, reachable also when Orientix does not run (a refused start, say).
+!define HELP_SHORTCUT "$SMPROGRAMS\Orientix Help.lnk"
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -214,6 +216,7 @@ Section "Orientix"
 
   WriteRegStr HKLM "${RUN_KEY}" "Orientix" '"$INSTDIR\orientix.exe"'
   CreateShortcut "${SHORTCUT}" "$INSTDIR\orientix.exe" "" "$INSTDIR\orientix.exe" 0
+  CreateShortcut "${HELP_SHORTCUT}" "$INSTDIR\DocLauncher.exe" "Readme.html" "$INSTDIR\orientix.exe" 0
 
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -270,5 +273,6 @@ Section "Uninstall"
   RMDir "$0"
   DeleteRegValue HKLM "${RUN_KEY}" "Orientix"
   Delete "${SHORTCUT}"
+  Delete "${HELP_SHORTCUT}"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
 SectionEnd

@@ -1,8 +1,10 @@
 cmake_minimum_required(VERSION 3.25)
-# cmake -DPROGRAM_DIR=<dir> -DDATA_DIR=<data/> -DFILES=<exe;...> -DSTAMP=<file> -P program_folder.cmake
+# cmake -DPROGRAM_DIR=<dir> -DDATA_DIR=<data/> -DFILES=<exe;...> [-DHELP_DIR=<dir>] -DSTAMP=<file>
+#       -P program_folder.cmake
 #
 # Puts the program folder together afresh: the given files, Language.ini and every language
-# folder of data/ with its setting.ini. Writes <dir>.nsh, the installer's lists of what goes
+# folder of data/ with its setting.ini and, where HELP_DIR/<language>/Readme.html exists, that
+# language's help document. Writes <dir>.nsh, the installer's lists of what goes
 # where (the uninstaller removes exactly these). With SOURCE_DATE_EPOCH set, every file gets that
 # time and the same mode, so two builds of one commit give the same folder.
 file(REMOVE_RECURSE ${PROGRAM_DIR})
@@ -17,6 +19,13 @@ foreach(ini ${inis})
     get_filename_component(language ${ini} DIRECTORY)
     list(APPEND languages ${language})
     file(COPY ${DATA_DIR}/${ini} DESTINATION ${PROGRAM_DIR}/${language})
+endforeach()
+set(help_languages "")
+foreach(language ${languages})
+    if(DEFINED HELP_DIR AND EXISTS ${HELP_DIR}/${language}/Readme.html)
+        file(COPY ${HELP_DIR}/${language}/Readme.html DESTINATION ${PROGRAM_DIR}/${language})
+        list(APPEND help_languages ${language})
+    endif()
 endforeach()
 
 set(files "")
@@ -37,9 +46,17 @@ endforeach()
 foreach(language ${languages})
     string(APPEND nsh "  !insertmacro InstallSettingIni \"${language}\"\n")
 endforeach()
+foreach(language ${help_languages})
+    string(APPEND nsh "  SetOutPath \"$INSTDIR\\${language}\"\n")
+    string(APPEND nsh "  !insertmacro InstallFile \"${language}\\Readme.html\"\n")
+    string(APPEND nsh "  SetOutPath \"$INSTDIR\"\n")
+endforeach()
 string(APPEND nsh "!macroend\n!macro ProgramFiles_Remove\n")
 foreach(name ${files})
     string(APPEND nsh "  Delete \"$INSTDIR\\${name}\"\n")
+endforeach()
+foreach(language ${help_languages})
+    string(APPEND nsh "  Delete \"$INSTDIR\\${language}\\Readme.html\"\n")
 endforeach()
 foreach(language ${languages})
     string(APPEND nsh "  Delete \"$INSTDIR\\${language}\\setting.ini\"\n")

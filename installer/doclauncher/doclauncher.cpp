@@ -6,6 +6,13 @@
 // would be run by "open"), a missing file or a second argument is refused, so whoever can start
 // the launcher cannot make it open or run anything outside the help.
 //
+// The document is shown in the language Orientix shows its texts in: Language.ini beside the
+// launcher names a folder for the system default language and a "Default" one, and the first of
+// the two that holds a setting.ini is the language Orientix reads. When that folder holds a
+// document of the asked name, it is opened; otherwise the one beside the launcher (English).
+// The folder names come from a file an administrator may edit, so they must be plain names too:
+// a folder entry with a separator, drive, stream or parent step is passed over.
+//
 // It is shipped beside orientix.exe but is no part of Orientix itself, so it talks to Windows
 // directly.
 //
@@ -15,6 +22,7 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include <cstdio>
 #include <cwchar>
 #include <string>
 
@@ -30,9 +38,10 @@ bool EndsWithNoCase(const std::wstring& text, const wchar_t* tail) {
     return text.size() > n && lstrcmpiW(text.c_str() + text.size() - n, tail) == 0;
 }
 
-// A plain file name: no separators, drive or stream colon, wildcard, quote or control character,
-// not "." or "..", and no trailing dot or blank (Windows would drop them and open another name).
-bool IsPlainDocumentName(const std::wstring& name) {
+// A plain file or folder name: no separators, drive or stream colon, wildcard, quote or control
+// character, not "." or "..", and no trailing dot or blank (Windows would drop them and open
+// another name).
+bool IsPlainName(const std::wstring& name) {
     if (name.empty() || name.size() >= MAX_PATH || name == L"." || name == L"..") {
         return false;
     }
@@ -41,10 +50,44 @@ bool IsPlainDocumentName(const std::wstring& name) {
             return false;
         }
     }
-    if (name.back() == L'.' || name.back() == L' ' || name.find(L"..") != std::wstring::npos) {
-        return false;
+    return name.back() != L'.' && name.back() != L' ' && name.find(L"..") == std::wstring::npos;
+}
+
+bool IsPlainDocumentName(const std::wstring& name) {
+    return IsPlainName(name) && (EndsWithNoCase(name, L".html") || EndsWithNoCase(name, L".htm"));
+}
+
+// An existing file, not a folder and not a link to somewhere else.
+bool IsPlainFile(const std::wstring& path) {
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+}
+
+bool IsPlainFolder(const std::wstring& path) {
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ==
+               FILE_ATTRIBUTE_DIRECTORY;
+}
+
+// The language folder Orientix takes its texts from (with its trailing backslash), or "" when
+// Language.ini names none that holds a setting.ini.
+std::wstring LanguageFolder(const std::wstring& folder) {
+    std::wstring map = folder + L"Language.ini";
+    wchar_t key[16];
+    swprintf(key, sizeof key / sizeof key[0], L"0x%04x",
+             static_cast<unsigned>(GetSystemDefaultLangID()));
+    for (const wchar_t* entry : {static_cast<const wchar_t*>(key), L"Default"}) {
+        wchar_t value[MAX_PATH] = L"";
+        GetPrivateProfileStringW(L"Folder", entry, L"", value, MAX_PATH, map.c_str());
+        std::wstring language = folder + value;
+        if (IsPlainName(value) && IsPlainFolder(language) &&
+            IsPlainFile(language + L"\\setting.ini")) {
+            return language + L"\\";
+        }
     }
-    return EndsWithNoCase(name, L".html") || EndsWithNoCase(name, L".htm");
+    return {};
 }
 
 std::wstring OwnFolder() {
@@ -75,11 +118,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
     if (folder.empty()) {
         return kMissing;
     }
-    std::wstring document = folder + name;
-    DWORD attributes = GetFileAttributesW(document.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES ||
-        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
-        return kMissing;
+    std::wstring language = LanguageFolder(folder);
+    std::wstring document = language + name;
+    if (language.empty() || !IsPlainFile(document)) {
+        document = folder + name;
+        if (!IsPlainFile(document)) {
+            return kMissing;
+        }
     }
 
     // Some browsers' shell extensions need a single-threaded apartment.
