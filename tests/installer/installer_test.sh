@@ -2,7 +2,9 @@
 # The installer under Wine, in a fresh prefix of its own (build/installer-test/prefix), as an
 # administrator would use it: silent install, the logon start, the Help item, the help
 # launcher's refusals, a refused downgrade, an uninstall while Orientix runs, and an upgrade from
-# an older release (built here with scripts/release --version).
+# an older release (built here with scripts/release --version). The help: both documents as
+# headless Chromium shows them (check_help.py), and the one the launcher opens, from the Help
+# item and from the Start menu, on an English and on a German machine.
 #
 #   tests/installer/installer_test.sh [WIN64_BUILD_DIR]     (default build/win64, already built)
 #
@@ -63,6 +65,7 @@ setup_old=$work/old/dist/OrientixSetup-$old_version-x64.exe
 
 # --- a fresh prefix with an X server and a primed server ----------------------------------
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
+export LC_ALL=C.UTF-8 # an English machine, unless a check runs as on another (w_on)
 "$wineserver" -k </dev/null >/dev/null 2>&1
 rm -rf "$prefix"
 mkdir -p "$prefix"
@@ -98,6 +101,27 @@ uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Orientix
 run_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Run'
 user_key='HKCU\Software\Korvane\Orientix'
 shortcut="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Orientix.lnk"
+help_shortcut_win='C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Orientix Help.lnk'
+help_shortcut="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Orientix Help.lnk"
+
+# The system default language of a Wine process follows its Unix locale: German, French and
+# English machines, with locales built here (no system locale needs to be installed).
+locales=$work/locales
+mkdir -p "$locales"
+for locale in de_DE fr_FR; do
+    [ -f "$locales/$locale.UTF-8/LC_CTYPE" ] ||
+        localedef -i "$locale" -f UTF-8 "$locales/$locale.UTF-8" >/dev/null 2>&1 ||
+        [ -f "$locales/$locale.UTF-8/LC_CTYPE" ] || die "could not build the locale $locale"
+done
+w_on() { # english|german|french, program, arguments...: wine as on such a machine
+    local language=$1; shift
+    local machine=(LC_ALL=C.UTF-8)
+    case $language in
+        german) machine=(LOCPATH="$locales" LC_ALL=de_DE.UTF-8) ;;
+        french) machine=(LOCPATH="$locales" LC_ALL=fr_FR.UTF-8) ;;
+    esac
+    env "${machine[@]}" "$wine" "$@" </dev/null 2>>"$log"
+}
 
 # The data of one registry value ("" when absent), and whether a key exists.
 # reg query, asked again when Wine could not start reg.exe at all (seen once, just after a
@@ -217,6 +241,16 @@ check "Programs and Features: uninstall commands" test \
     = "\"$instdir_win\\Uninstall.exe\"|\"$instdir_win\\Uninstall.exe\" /S"
 check "Programs and Features: size of the installed files" estimated_size_fits
 check "Start-menu entry" test -f "$shortcut"
+check "Start-menu entry for the help" test -f "$help_shortcut"
+version_record() { # file, version: the launcher's version record names it and the version
+    local texts
+    texts=$(strings -e l "$1")
+    grep -qxF "$2" <<<"$texts" && grep -qxF DocLauncher.exe <<<"$texts" && grep -qxF Orientix <<<"$texts"
+}
+check "DocLauncher.exe carries Orientix's version record" \
+    version_record "$instdir/DocLauncher.exe" "$new_version"
+check "the installed help documents, as headless Chromium shows them, are whole" \
+    python3 "$root/tests/installer/check_help.py" "$instdir" "$root/src/shell/Startup.h"
 
 section "the logon start, the Help item, the help launcher"
 start_from_run_value && check "the Run command starts a resident copy" true
@@ -225,6 +259,72 @@ check "the Help item opens Readme.html of the program folder in the default brow
     wait_for 15 grep -sqF "\"$instdir_win\\Readme.html\"" "$browser_log"
 lines() { if [ -f "$browser_log" ]; then wc -l <"$browser_log"; else echo 0; fi; }
 more_lines_than() { [ "$(lines)" -gt "$1" ]; }
+last_opened() { tail -n 1 "$browser_log" 2>/dev/null | cut -f 1 | tr -d '\r'; }
+# The browser was asked once more than before, and last for this document (a Windows path).
+opens() { # lines before, document
+    wait_for 15 more_lines_than "$1" && [[ $(last_opened) == *"\"$2\"" ]] ||
+        { echo "    the browser was asked for: $(last_opened)" >&2; return 1; }
+}
+
+# The Start menu's "Orientix Help", opened as the shell opens a shortcut, on each kind of machine.
+for language in english german; do
+    if [ $language = german ]; then document="$instdir_win\\German\\Readme.html"
+    else document="$instdir_win\\Readme.html"; fi
+    before=$(lines)
+    w_on $language start /wait "$help_shortcut_win"
+    check "\"Orientix Help\" in the Start menu opens $document on a $language machine" \
+        opens "$before" "$document"
+done
+
+# The Help item of a copy running on a German machine opens the German document.
+w "$exe_win" /e
+wait_for 15 resident_ended || fail "orientix.exe /e did not end the copy started at logon"
+before=$(lines)
+w reg delete "$user_key" /v InitStatus /f >/dev/null 2>&1
+w_on german "$exe_win" >/dev/null &
+resident_pid=$!
+if wait_for 20 init_status_is 0x0; then
+    w "$drive_c/OrientixTest/post-command.exe" KVOX5E2A7C1D9B3F46E08A2D7C4B19F0E6A3 400
+    check "the Help item of Orientix on a German machine opens German\\Readme.html" \
+        opens "$before" "$instdir_win\\German\\Readme.html"
+else
+    fail "Orientix did not start on a German machine (InitStatus '$(reg_value "$user_key" InitStatus)')"
+fi
+w "$exe_win" /e
+wait_for 15 resident_ended || fail "orientix.exe /e did not end the copy on the German machine"
+start_from_run_value
+
+# Which document the launcher picks: that of the language folder Orientix takes its texts from,
+# else the English one beside the launcher: when that folder has no document, when its name is
+# no plain folder name, or when Orientix would not take its texts from it. On a copy of the
+# program folder, so that the installation stays as installed.
+scratch_win='C:\OrientixTest\help'
+scratch=$drive_c/OrientixTest/help
+# machine | the case | what the copy holds (a shell command run in it) | the document opened
+while IFS='|' read -r language what setup expected; do
+    rm -rf "$scratch"
+    cp -a "$instdir" "$scratch"
+    (cd "$scratch" && eval "$setup")
+    before=$(lines)
+    w_on "$language" "$scratch_win\\DocLauncher.exe" Readme.html
+    rc=$?
+    check "launcher on a $language machine, $what: opens $expected" \
+        eval '[ $rc -eq 0 ] && opens "$before" "$scratch_win\\$expected"'
+done <<'CASES'
+english|as installed|true|Readme.html
+german|as installed|true|German\Readme.html
+french|as installed, Default English|true|Readme.html
+german|only the German entry|printf '[Folder]\r\n0x0407=German\r\n' >Language.ini|German\Readme.html
+french|Default German|printf '[Folder]\r\nDefault=German\r\n' >Language.ini|German\Readme.html
+german|no German setting.ini (English texts)|rm German/setting.ini|Readme.html
+german|no German document|rm German/Readme.html|Readme.html
+german|no German folder|rm -r German|Readme.html
+german|the entry a subfolder path|mkdir Sub && mv German Sub/ && printf '[Folder]\r\n0x0407=Sub\\German\r\n' >Language.ini|Readme.html
+german|the entry a parent step|printf '[Folder]\r\n0x0407=..\\help\\German\r\nDefault=English\r\n' >Language.ini|Readme.html
+german|the entry an absolute path|printf '[Folder]\r\n0x0407=C:\\Program Files\\Korvane\\Orientix\\German\r\n' >Language.ini|Readme.html
+german|no Language.ini|rm Language.ini|Readme.html
+CASES
+rm -rf "$scratch"
 # name of the case | arguments | exit code
 while IFS='|' read -r what args expected; do
     before=$(lines)
@@ -269,8 +369,8 @@ user_choices=$(reg_query "$user_key" | tr -d '\r' | grep -v InitStatus)
 uninstall_silently
 check "the running copy was ended" wait_for 5 resident_ended
 check "the program folder and the maker's folder are gone" eval '[ ! -e "$instdir" ] && [ ! -e "$drive_c/Program Files/Korvane" ]'
-check "Run value, Start-menu entry and uninstaller key are gone" eval \
-    '[ -z "$(reg_value "$run_key" Orientix)" ] && [ ! -e "$shortcut" ] && ! reg_has_key "$uninstall_key"'
+check "Run value, Start-menu entries and uninstaller key are gone" eval \
+    '[ -z "$(reg_value "$run_key" Orientix)" ] && [ ! -e "$shortcut" ] && [ ! -e "$help_shortcut" ] && ! reg_has_key "$uninstall_key"'
 check "the user's choices stay" eval \
     '[ -n "$(reg_value "$user_key" Pause)" ] && [ "$(reg_query "$user_key" | tr -d "\r" | grep -v InitStatus)" = "$user_choices" ]'
 check "DebugLevel and DisableTTIconColorChange stay" test \
