@@ -1,7 +1,7 @@
--- The help document is installed alone. The settings reference (the document named by the
--- metadata "appendix", docs/settings.md) becomes its second part, and links to it lead there;
--- links to the other documents of docs/, which are not installed, keep their text and lose
--- the link.
+-- Each help document (one per language) is installed alone. The settings reference (the
+-- document named by the metadata "appendix", docs/settings.md) becomes its appendix, and links
+-- to it lead there; links to the other documents of docs/, which are not installed, keep
+-- their text and lose the link.
 local appendix_name, appendix_id
 
 local function add_appendix(doc)
