@@ -428,7 +428,7 @@ check "one entry in Programs and Features, of $new_version" test \
 # Replaced: the new release's content and time (the older release's files are from 2000).
 replaced() {
     local f
-    for f in orientix.exe DocLauncher.exe Readme.html Language.ini English/setting.ini; do
+    for f in orientix.exe DocLauncher.exe Readme.html German/Readme.html Language.ini English/setting.ini; do
         cmp -s "$program/$f" "$instdir/$f" && [ "$instdir/$f" -nt "$work/old/installer/program/$f" ] ||
             { echo "    $f not replaced" >&2; return 1; }
     done
