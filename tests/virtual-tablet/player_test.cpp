@@ -165,6 +165,24 @@ TEST(Player, TheGainFollowsATabletLaidOnATableWithinItsHold) {
     }
 }
 
+// Asleep, no timer runs: a wait that began before the sleep does not count the sleep as held,
+// and starts again with the first sample after it.
+TEST(Player, TheGainHoldDoesNotCountASleepAsHeld) {
+    vt::PlayResult r = PlayText("motion-seed 16\nsetting [Detection] GainHold=5000\n"
+                                "0s hands 0 lean 40\n10s put-down in 1s\n13s sleep\n"
+                                "60s resume\n80s end\n");
+    std::vector<vt::Step> gain;
+    for (const vt::Step& g : r.series.gain) {
+        if (g.value >= 0) {
+            gain.push_back(g);
+        }
+    }
+    ASSERT_EQ(gain.size(), 2u);
+    EXPECT_EQ(gain[1].value, 0);
+    EXPECT_GE(gain[1].t, 65000u);
+    EXPECT_LE(gain[1].t, 66000u);
+}
+
 TEST(Cli, RefusesWhatItCannotPlay) {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "vt-cli-test";
     std::filesystem::create_directories(dir);
