@@ -36,14 +36,14 @@ bool InCradle(const CShockSensor& sensor) {
     return sensor.library.GetCurrentSwitchStatus(&status) == 0 && (status & kInCradle) != 0;
 }
 
-// The longest time between two gain steps that a hold may span: HoldGap when set, else two
-// observing periods (the period is at most the observing interval), an hour at most.
+// The longest time between two gain steps that a hold may span: two observing periods (the
+// period is at most the observing interval, an hour at most counted), or HoldGap when it is
+// longer. A shorter HoldGap would start every wait afresh at every step and hold the gain for
+// ever.
 int GainStepGapMs(const AppState& state) {
-    if (state.detectHoldGapMs != 0) {
-        return state.detectHoldGapMs;
-    }
     std::int64_t twoPeriods = 2LL * state.observeIntervalMs;
-    return static_cast<int>(twoPeriods < 3600000 ? twoPeriods : 3600000);
+    std::int64_t gap = twoPeriods < 3600000 ? twoPeriods : 3600000;
+    return static_cast<int>(state.detectHoldGapMs > gap ? state.detectHoldGapMs : gap);
 }
 
 } // namespace

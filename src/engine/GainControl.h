@@ -26,9 +26,9 @@ struct GainHoldState {
     std::int32_t stepped = 0; // lastStepTick holds a step's time
 };
 
-// GainHold: the gain to pass when the posture asks for `posture` at `now`, and it becomes the
-// gain in force. A posture that differs from the gain in force waits from its first sample on;
-// one that agrees, or a wait that started before a gap between steps, starts the wait afresh.
+// GainHold: the gain to pass when the posture asks for `posture` at `now`, which becomes the
+// gain in force. A posture that differs from the gain in force waits from its first sample on
+// (after a gap between steps, from the sample after the gap); one that agrees ends the wait.
 std::uint32_t HeldGain(GainHoldState& hold, std::uint32_t posture, std::uint32_t now, int holdMs,
                        bool afterGap);
 

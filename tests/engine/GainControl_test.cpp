@@ -486,13 +486,17 @@ TEST_F(GainHoldTest, TheWaitStartsAfreshWhenThePostureIsNotSeenToHold) {
     EXPECT_EQ(GainsSet().back(), kGainHigh);
     StepAfter(500); // 2000 ms since the first flat sample
     EXPECT_EQ(GainsSet().back(), kGainLow);
-    // HoldGap, when set, is the bound instead.
+    // A longer HoldGap is the bound instead; a shorter one is not, or no wait would ever end.
     StartWithHold(2000);
     R().state.detectHoldGapMs = 5000;
     LayFlat();
     StepAfter(500);
     StepAfter(2000);
     EXPECT_EQ(GainsSet().back(), kGainLow);
+    StartWithHold(2000);
+    R().state.detectHoldGapMs = 100;
+    LayFlat();
+    EXPECT_EQ(MsUntilLow(500, 10000), 2000);
 }
 
 TEST_F(GainHoldTest, TheCradleAndTheSecondaryLandscapeDecideAtOnce) {
