@@ -51,6 +51,7 @@ void LoadDetectionSettings(AppState& state, const CDebugTrace& trace, const CSet
     state.detectFastIntervalMs = Option(settings, u"FastInterval", 60000);
     state.detectStillSpread = Option(settings, u"StillSpread", 255);
     state.detectHoldGapMs = Option(settings, u"HoldGap", 3600000);
+    state.detectGainHoldMs = Option(settings, u"GainHold", 3600000);
     if (state.detectGravityTolerance != 0) {
         trace.TraceValue(u"INI::Detection Gravity Tolerance =", state.detectGravityTolerance,
                          kLevel);
@@ -72,6 +73,9 @@ void LoadDetectionSettings(AppState& state, const CDebugTrace& trace, const CSet
     }
     if (state.detectHoldGapMs != 0) {
         trace.TraceValue(u"INI::Detection Hold Gap =", state.detectHoldGapMs, kLevel);
+    }
+    if (state.detectGainHoldMs != 0) {
+        trace.TraceValue(u"INI::Detection Gain Hold =", state.detectGainHoldMs, kLevel);
     }
 }
 

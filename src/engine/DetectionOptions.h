@@ -21,6 +21,9 @@
 //   HoldGap           milliseconds: a sample read longer than this after the one before starts
 //                     the hold afresh (a resume, a stalled timer), as the gravity before the
 //                     gap tells nothing of the gravity after it
+//   GainHold          milliseconds: the antenna gain (and the tray icon's colour) follows a
+//                     change between lying flat and not only once the new posture has held
+//                     this long (GainControl); it leaves the observer alone
 #pragma once
 
 #include "devices/DeviceTypes.h"
@@ -37,6 +40,7 @@ struct GravitySample;
 // write a trace line.
 void LoadDetectionSettings(AppState& state, const CDebugTrace& trace, const CSettingMgr& settings);
 
+// Whether an option that refines the observer's samples is on (GainHold is not one).
 bool AnyDetectionOption(const AppState& state);
 
 // The sample is passed over (GravityTolerance).

@@ -2,8 +2,10 @@
 
 #include "devices/CAccelerometer.h"
 #include "devices/CDisplayMgr.h"
+#include "engine/DetectionOptions.h"
 #include "engine/GravityDirection.h"
 #include "engine/RotationEngine.h"
+#include "platform/time.h"
 #include "support/CDebugTrace.h"
 #include "support/CSettingMgr.h"
 
@@ -34,7 +36,36 @@ bool InCradle(const CShockSensor& sensor) {
     return sensor.library.GetCurrentSwitchStatus(&status) == 0 && (status & kInCradle) != 0;
 }
 
+// The longest time between two gain steps that a hold may span: two observing periods (the
+// period is at most the observing interval, an hour at most counted), or HoldGap when it is
+// longer. A shorter HoldGap would start every wait afresh at every step and hold the gain for
+// ever.
+int GainStepGapMs(const AppState& state) {
+    std::int64_t twoPeriods = 2LL * state.observeIntervalMs;
+    std::int64_t gap = twoPeriods < 3600000 ? twoPeriods : 3600000;
+    return static_cast<int>(state.detectHoldGapMs > gap ? state.detectHoldGapMs : gap);
+}
+
 } // namespace
+
+std::uint32_t HeldGain(GainHoldState& hold, std::uint32_t posture, std::uint32_t now, int holdMs,
+                       bool afterGap) {
+    if (hold.gainInForce < 0 || posture == static_cast<std::uint32_t>(hold.gainInForce)) {
+        hold.waitingGain = -1; // nothing in force yet, or back to it: the wait is over
+        hold.gainInForce = static_cast<std::int32_t>(posture);
+        return posture;
+    }
+    if (afterGap || hold.waitingGain != static_cast<std::int32_t>(posture)) {
+        hold.waitingGain = static_cast<std::int32_t>(posture);
+        hold.waitingSince = now;
+    }
+    if (now - hold.waitingSince >= static_cast<std::uint32_t>(holdMs)) {
+        hold.waitingGain = -1;
+        hold.gainInForce = static_cast<std::int32_t>(posture);
+        return posture;
+    }
+    return static_cast<std::uint32_t>(hold.gainInForce);
+}
 
 std::int32_t GainRangeSquared(int range) {
     std::int64_t square = static_cast<std::int64_t>(range) * range;
@@ -84,20 +115,34 @@ void GainControl(RotationEngine& engine) {
     const CShockSensor& sensor = engine.accelerometer.shockSensor;
 
     trace.Trace(u"### GainControl : Start", kLevel);
+    GainHoldState& hold = engine.gainHold;
+    const bool holding = state.detectGainHoldMs != 0;
+    std::uint32_t now = 0;
+    bool afterGap = false;
+    if (holding) {
+        now = win::GetTickCount();
+        afterGap =
+            hold.stepped != 0 && AfterSampleGap(hold.lastStepTick, now, GainStepGapMs(state));
+        hold.stepped = 1;
+        hold.lastStepTick = now;
+    }
     std::uint32_t gain = kGainHigh;
     Direction display = -1;
     if (InCradle(sensor)) {
         trace.Trace(u"* Cradle Connected : Gain = High", kLevel);
+        hold.waitingGain = -1; // decided at once
     } else if (engine.display.GetRotation(display) != 0 && display == 180) {
         // The display's own rotation: the profile's mirroring plays no part here.
         trace.Trace(u"* Secondary Landscape : Gain = Low", kLevel);
         gain = kGainLow;
+        hold.waitingGain = -1;
     } else {
         if (state.gravitySampled == 0) {
             GetGravityDirection(state, trace, engine.accelerometer); // for the flat test only
         }
         if (state.gravitySampled == 0) {
             trace.Trace(u"* Get Gravity : Failed", kLevel);
+            hold.waitingGain = -1; // the posture was not seen to hold: its wait starts afresh
             return;
         }
         if (state.pcHorizontal == 1) {
@@ -106,9 +151,18 @@ void GainControl(RotationEngine& engine) {
         } else {
             trace.Trace(u"* Position of PC is NOT horizontal : Gain = High", kLevel);
         }
+        if (holding) {
+            std::uint32_t posture = gain;
+            gain = HeldGain(hold, posture, now, state.detectGainHoldMs, afterGap);
+            if (gain != posture) {
+                trace.TraceValue(u"* Gain Hold : Gain kept, held time =",
+                                 static_cast<int>(now - hold.waitingSince), kLevel);
+            }
+        }
     }
+    hold.gainInForce = static_cast<std::int32_t>(gain);
 
-    // The gain is kept nowhere but in the library: it is passed at every decision, changed or not.
+    // The library is told the gain at every decision, changed or not.
     if (sensor.ready != 0 && sensor.library.SetAntennaGainControl != nullptr) {
         sensor.library.SetAntennaGainControl(gain);
     }

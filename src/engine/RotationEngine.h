@@ -11,6 +11,7 @@
 #pragma once
 
 #include "engine/AppState.h"
+#include "engine/GainControl.h"
 #include "engine/RotationObserver.h"
 #include "engine/TrayIconSwitch.h"
 
@@ -29,6 +30,7 @@ struct RotationEngine {
     const CSettingMgr& settings;
     TrayIconSwitch& tray; // the shell's tray icon
     ObservationState observation{};
+    GainHoldState gainHold{};
 };
 
 // The main window's observing timer: the observer, then the gain control when the session is

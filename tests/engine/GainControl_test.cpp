@@ -1,5 +1,7 @@
 #include "engine_rig.h"
 
+#include "alloc_counter.h"
+#include "engine/DetectionOptions.h"
 #include "engine/GainControl.h"
 
 #include <algorithm>
@@ -359,6 +361,305 @@ TEST(GainDecisions, IconIndexAndRange) {
     EXPECT_EQ(GainRangeSquared(46340), 2147395600);
     EXPECT_EQ(GainRangeSquared(46341), 2147483647);
     EXPECT_EQ(GainRangeSquared(2147483647), 2147483647);
+}
+
+// --- the hold (GainHold) -------------------------------------------------------------------
+
+class GainHoldTest : public GainControlTest {
+public:
+    // Gain control on, the hold as given, and the gain high: standing upright.
+    void StartWithHold(int holdMs) {
+        StartWithGainControl();
+        R().state.detectGainHoldMs = holdMs;
+        Stand();
+        Step();
+        ASSERT_EQ(GainsSet().back(), kGainHigh);
+        ASSERT_EQ(R().tray.changes, std::vector<int>{1});
+    }
+    static void Stand() { Hold(0, -20, 10); }
+    static void LayFlat() { Hold(1, -1, 63); }
+    // A gain step after `ms` of virtual time.
+    Lines StepAfter(std::uint64_t ms) {
+        M().clock.Advance(ms);
+        return Step();
+    }
+    // Steps every periodMs while the reading stays; the time from the first of them to the
+    // step that passed the low gain, or -1 when none did within `forMs`.
+    std::int64_t MsUntilLow(std::uint64_t periodMs, std::uint64_t forMs) {
+        for (std::uint64_t t = 0; t <= forMs; t += periodMs) {
+            StepAfter(t == 0 ? 0 : periodMs);
+            if (GainsSet().back() == kGainLow) {
+                return static_cast<std::int64_t>(t);
+            }
+        }
+        return -1;
+    }
+};
+
+TEST_F(GainHoldTest, APostureChangesTheGainOnceItHasHeldForTheHold) {
+    struct Case {
+        int holdMs;
+        std::uint64_t periodMs;
+        std::int64_t lowAfterMs; // from the first flat sample
+    };
+    const Case cases[] = {
+        {0, 500, 0},       // off: at once, as without the option
+        {1, 500, 500},     // one sample holds for no time at all
+        {2000, 500, 2000}, // just reached
+        {1999, 500, 2000}, // just beyond
+        {2001, 500, 2500}, // just short at 2000
+        {2000, 50, 2000},  // a fast observing timer: the hold is time, not samples
+        {2000, 700, 2100}, // a slow one: the first sample at or after the hold
+        {30000, 500, 30000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.holdMs << " ms held, steps every " << c.periodMs);
+        StartWithHold(c.holdMs);
+        std::size_t before = GainsSet().size();
+        M().clock.Advance(500);
+        LayFlat();
+        EXPECT_EQ(MsUntilLow(c.periodMs, 40000), c.lowAfterMs);
+        // Each step passed a gain, the one in force until the change; the icon changed only
+        // with the gain.
+        std::vector<std::uint32_t> passed(GainsSet().begin() + static_cast<long>(before),
+                                          GainsSet().end());
+        EXPECT_EQ(passed.size(), static_cast<std::size_t>(c.lowAfterMs) / c.periodMs + 1);
+        EXPECT_EQ(std::count(passed.begin(), passed.end(), kGainLow), 1);
+        EXPECT_EQ(R().tray.changes, (std::vector<int>{1, 0}));
+    }
+}
+
+TEST_F(GainHoldTest, WhileThePostureWaitsTheGainInForceIsPassedAndTraced) {
+    StartWithHold(2000);
+    LayFlat();
+    EXPECT_EQ(StepAfter(500), Join({{kStart},
+                                    GainSampleLines(9, 8, 1, -1, 63, true),
+                                    {kLow, V(u"* Gain Hold : Gain kept, held time =", 0), kEnd}}));
+    EXPECT_EQ(StepAfter(500),
+              Join({{kStart},
+                    GainSampleLines(9, 8, 1, -1, 63, true),
+                    {kLow, V(u"* Gain Hold : Gain kept, held time =", 500), kEnd}}));
+    EXPECT_EQ(GainsSet(), (std::vector<std::uint32_t>{1, 1, 1}));
+    EXPECT_EQ(R().state.trayIconIndex, 1);
+}
+
+TEST_F(GainHoldTest, TheWaitStartsAfreshWhenThePostureIsNotSeenToHold) {
+    struct Case {
+        const char* name;
+        void (*interrupt)(GainHoldTest&);
+    };
+    const Case cases[] = {
+        {"picked up for one sample",
+         [](GainHoldTest& t) {
+             Stand();
+             t.StepAfter(500);
+             LayFlat();
+         }},
+        {"a failed sensor read",
+         [](GainHoldTest& t) {
+             Sensor().failingReads = 1;
+             EXPECT_EQ(t.StepAfter(500).back(), u"* Get Gravity : Failed");
+         }},
+        {"a step after a suspended hour", [](GainHoldTest& t) { t.StepAfter(3600000); }},
+        {"a step after a stalled timer: more than two observing periods",
+         [](GainHoldTest& t) { t.StepAfter(1001); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartWithHold(2000);
+        LayFlat();
+        StepAfter(500);
+        StepAfter(500);
+        StepAfter(500); // flat for 1000 ms
+        c.interrupt(*this);
+        EXPECT_EQ(GainsSet().back(), kGainHigh);
+        // A whole hold again from the next flat sample (after a gap: from the sample after it,
+        // at the same instant).
+        EXPECT_EQ(MsUntilLow(500, 10000), 2000);
+    }
+    // Just within two observing periods the wait goes on.
+    StartWithHold(2000);
+    LayFlat();
+    StepAfter(500);
+    StepAfter(1000);
+    StepAfter(500);
+    EXPECT_EQ(GainsSet().back(), kGainHigh);
+    StepAfter(500); // 2000 ms since the first flat sample
+    EXPECT_EQ(GainsSet().back(), kGainLow);
+    // A longer HoldGap is the bound instead; a shorter one is not, or no wait would ever end.
+    StartWithHold(2000);
+    R().state.detectHoldGapMs = 5000;
+    LayFlat();
+    StepAfter(500);
+    StepAfter(2000);
+    EXPECT_EQ(GainsSet().back(), kGainLow);
+    StartWithHold(2000);
+    R().state.detectHoldGapMs = 100;
+    LayFlat();
+    EXPECT_EQ(MsUntilLow(500, 10000), 2000);
+}
+
+TEST_F(GainHoldTest, TheCradleAndTheSecondaryLandscapeDecideAtOnce) {
+    struct Case {
+        const char* name;
+        bool flat;   // the posture before
+        bool cradle; // then
+        Direction panel;
+        std::uint32_t gain;
+    };
+    const Case cases[] = {
+        {"into the cradle while lying flat", true, true, 0, kGainHigh},
+        {"turned to the secondary landscape while standing", false, false, 180, kGainLow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartWithHold(2000);
+        if (c.flat) {
+            LayFlat();
+            MsUntilLow(500, 2000);
+            ASSERT_EQ(GainsSet().back(), kGainLow);
+        }
+        SetCradle(c.cradle);
+        TurnPanelByHand(c.panel);
+        std::size_t icons = R().tray.changes.size();
+        StepAfter(500);
+        EXPECT_EQ(GainsSet().back(), c.gain);
+        EXPECT_EQ(R().tray.changes.size(), icons + 1);
+        SetCradle(false);
+        TurnPanelByHand(0);
+    }
+    // Out of the cradle onto the table: the posture's change waits for the hold again.
+    StartWithHold(2000);
+    SetCradle(true);
+    StepAfter(500);
+    LayFlat();
+    SetCradle(false);
+    EXPECT_EQ(MsUntilLow(500, 5000), 2000);
+    // A wait that the cradle interrupted starts afresh.
+    StartWithHold(2000);
+    LayFlat();
+    StepAfter(500);
+    StepAfter(1500);
+    SetCradle(true);
+    StepAfter(500);
+    SetCradle(false);
+    EXPECT_EQ(MsUntilLow(500, 5000), 2000);
+}
+
+// The whole observing tick, with the hold of the recommended lines: however the observing
+// period varies meanwhile (FastInterval looks fast for two seconds after the gravity left a
+// direction; pausing looks at rest), the tablet laid flat has the gain low once it has lain
+// for the hold, measured from the first sample that saw it flat.
+TEST_F(GainHoldTest, TheGainStillGoesLowWithinTheHoldTimeOfTheTabletBeingLaidFlat) {
+    struct Case {
+        const char* name;
+        int fastMs;
+        bool pausedMeanwhile;
+        std::uint64_t lateMs; // at most this after the hold: the period when it runs out
+    };
+    const Case cases[] = {
+        {"observing every 500 ms", 0, false, 0},
+        {"looking fast, then at rest", 50, false, 499},
+        {"paused by the user while it lies", 50, true, 499},
+    };
+    constexpr int kHoldMs = 5000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartWithGainControl();
+        R().state.detectGainHoldMs = kHoldMs;
+        R().state.detectFastIntervalMs = c.fastMs;
+        std::uint32_t period = 500;
+        auto tick = [&] {
+            Tick();
+            std::uint32_t next = 0;
+            if (TakeObservingPeriodChange(E(), next)) {
+                period = next;
+            }
+        };
+        HoldDirection(0); // in the hands, upright: high
+        for (int i = 0; i < 4; ++i) {
+            tick();
+            M().clock.Advance(period);
+        }
+        ASSERT_EQ(GainsSet().back(), kGainHigh);
+        LayFlat();
+        const std::uint64_t laidFlat = M().clock.Now();
+        std::uint64_t lowAt = 0;
+        std::size_t periodsSeen = 0;
+        std::uint32_t lastPeriod = period;
+        while (M().clock.Now() - laidFlat <= 2u * kHoldMs) {
+            if (c.pausedMeanwhile && M().clock.Now() - laidFlat >= 1000) {
+                R().state.paused = 1;
+            }
+            tick();
+            if (GainsSet().back() == kGainLow) {
+                lowAt = M().clock.Now();
+                break;
+            }
+            periodsSeen += period != lastPeriod ? 1 : 0;
+            lastPeriod = period;
+            M().clock.Advance(period);
+        }
+        ASSERT_NE(lowAt, 0u) << "the gain never went low";
+        EXPECT_GE(lowAt - laidFlat, static_cast<std::uint64_t>(kHoldMs));
+        EXPECT_LE(lowAt - laidFlat, kHoldMs + c.lateMs);
+        EXPECT_EQ(periodsSeen > 0, c.fastMs != 0) << "the period varied while it waited";
+        EXPECT_EQ(R().tray.changes, (std::vector<int>{1, 0}));
+    }
+}
+
+TEST_F(GainHoldTest, SettingIniSwitchesItOnWithinItsRange) {
+    struct Case {
+        const char* lines;
+        int holdMs;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"[Detection]\r\nGainHold=5000\r\n", 5000},
+        {"[Detection]\r\nGainHold=1\r\n", 1},
+        {"[Detection]\r\nGainHold=3600000\r\n", 3600000},
+        {"[Detection]\r\nGainHold=3600001\r\n", 0},
+        {"[Detection]\r\nGainHold=0\r\n", 0},
+        {"[Detection]\r\nGainHold=-500\r\n", 0},
+        {"[Detection]\r\nGainHold=\r\n", 0},
+        {"[Detection]\r\nGainHold=long\r\n", 0},
+        {"[DefaultSetting]\r\nGainHold=5000\r\n", 0}, // another section's key
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        WriteSettingIni("", std::string("EnableGainControl=1\r\n") + c.lines);
+        Start();
+        LoadDetectionSettings(R().state, R().trace, R().settings);
+        EXPECT_EQ(R().state.detectGainHoldMs, c.holdMs);
+        EXPECT_EQ(Traced(),
+                  c.holdMs != 0 ? Lines{V(u"INI::Detection Gain Hold =", c.holdMs)} : Lines{});
+        EXPECT_FALSE(AnyDetectionOption(R().state)) << "the observer's samples are not its own";
+    }
+}
+
+// The hold keeps a few numbers, no list of samples: a step allocates what it did without it,
+// while the posture waits and when the gain changes.
+TEST_F(GainHoldTest, AddsNoAllocationToAStep) {
+    auto allocations = [&](int holdMs) {
+        M().registry.SetDword(win::HKEY_LOCAL_MACHINE, harness::kProductKey, u"DebugLevel", 0);
+        StartWithHold(holdMs);
+        LayFlat();
+        std::vector<std::size_t> counts;
+        for (int i = 0; i < 3; ++i) {
+            M().clock.Advance(500);
+            harness::CountAllocations count;
+            ObservingTick(E());
+            counts.push_back(count.Count());
+        }
+        EXPECT_EQ(GainsSet().back(), kGainLow);
+        return counts;
+    };
+    // Without the hold the first of the three steps changes the gain, with it the last; the
+    // change reads the machine's icon colour choice, which allocates either way.
+    std::vector<std::size_t> off = allocations(0);
+    std::vector<std::size_t> on = allocations(1000);
+    ASSERT_EQ(off.size(), 3u);
+    EXPECT_EQ(on, (std::vector<std::size_t>{off[1], off[2], off[0]}));
 }
 
 } // namespace

@@ -205,6 +205,38 @@ TEST(MotionScore, WrongTurnsLatencyMissesAndWrongTime) {
     EXPECT_EQ(s.LatencyPercentile(95), 1000u);
 }
 
+TEST(MotionScore, GainChangesCountBetweenHighAndLowInTheScoredTime) {
+    struct Case {
+        const char* name;
+        std::vector<Step> want;
+        std::vector<Step> gain;
+        int changes;
+    };
+    const Case cases[] = {
+        {"the first gain set is no change", {{0, 0}}, {{0, -1}, {500, 1}}, 0},
+        {"low, high, low", {{0, 0}}, {{0, -1}, {500, 1}, {3000, 0}, {9000, 1}, {9500, 0}}, 3},
+        {"before the first wish: not scored", {{5000, 0}}, {{0, 1}, {1000, 0}, {6000, 1}}, 1},
+        {"after the end: not scored", {{0, 0}}, {{0, 1}, {19000, 0}, {20001, 1}}, 1},
+    };
+    for (const Case& c : cases) {
+        vt::TurnScore s;
+        s.scoredMs = 1800000; // half an hour
+        vt::AddGainChanges(s, c.want, c.gain, 20000);
+        EXPECT_EQ(s.gainChanges, c.changes) << c.name;
+        EXPECT_DOUBLE_EQ(s.GainChangesPerHour(), 2.0 * c.changes) << c.name;
+    }
+    // Runs add up; a way of deciding that sets no gain shows none.
+    vt::TurnScore s;
+    EXPECT_EQ(s.gainChanges, -1);
+    vt::AddGainChanges(s, {{0, 0}}, {{0, 1}, {100, 0}}, 1000);
+    vt::AddGainChanges(s, {{0, 0}}, {{0, 0}, {100, 1}}, 1000);
+    EXPECT_EQ(s.gainChanges, 2);
+    std::string table = vt::ScoreTable({{"with gain", s}, {"without", vt::TurnScore{}}});
+    EXPECT_NE(table.find("| wrong time % | gain changes/h |\n"), std::string::npos) << table;
+    EXPECT_NE(table.find("| without | 0.0 | 0 | 0 | 0 | 0 | 0.00 | - |\n"), std::string::npos)
+        << table;
+}
+
 } // namespace
 
 namespace {

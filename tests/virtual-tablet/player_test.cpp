@@ -129,6 +129,60 @@ TEST(Player, TheObserversDecisionsComeFromItsTrace) {
     EXPECT_TRUE(silent.series.ticks.empty());
 }
 
+// The antenna gain on the real program, a tablet put down on a table and picked up by the
+// motion model: with GainHold it goes low after the hold from when the tablet came to lie
+// flat, at the latest the hold after the put-down ended, and high again likewise; once each.
+TEST(Player, TheGainFollowsATabletLaidOnATableWithinItsHold) {
+    struct Move {
+        std::uint64_t startMs, endMs;
+        int gain;
+    };
+    const Move moves[] = {
+        {10000, 11000, 0}, {40000, 41000, 1}, {60000, 61200, 0}, {90000, 91200, 1}};
+    for (int holdMs : {0, 5000}) {
+        SCOPED_TRACE(holdMs);
+        vt::PlayResult r =
+            PlayText("motion-seed 16\nsetting [Detection] GainHold=" + std::to_string(holdMs) +
+                     "\n0s hands 0 lean 40\n"
+                     "10s put-down in 1s\n40s pick-up 0 in 1s lean 45\n"
+                     "60s put-down in 1.2s\n90s pick-up 90 in 1.2s lean 40\n"
+                     "120s end\n");
+        std::vector<vt::Step> gain;
+        for (const vt::Step& g : r.series.gain) {
+            if (g.value >= 0) {
+                gain.push_back(g);
+            }
+        }
+        ASSERT_EQ(gain.size(), std::size(moves) + 1);
+        EXPECT_EQ(gain[0].value, 1);
+        EXPECT_LT(gain[0].t, 1000u);
+        for (std::size_t i = 0; i < std::size(moves); ++i) {
+            const Move& m = moves[i];
+            EXPECT_EQ(gain[i + 1].value, m.gain) << i;
+            EXPECT_GE(gain[i + 1].t, m.startMs + holdMs) << i;
+            EXPECT_LE(gain[i + 1].t, m.endMs + holdMs) << i;
+        }
+    }
+}
+
+// Asleep, no timer runs: a wait that began before the sleep does not count the sleep as held,
+// and starts again with the first sample after it.
+TEST(Player, TheGainHoldDoesNotCountASleepAsHeld) {
+    vt::PlayResult r = PlayText("motion-seed 16\nsetting [Detection] GainHold=5000\n"
+                                "0s hands 0 lean 40\n10s put-down in 1s\n13s sleep\n"
+                                "60s resume\n80s end\n");
+    std::vector<vt::Step> gain;
+    for (const vt::Step& g : r.series.gain) {
+        if (g.value >= 0) {
+            gain.push_back(g);
+        }
+    }
+    ASSERT_EQ(gain.size(), 2u);
+    EXPECT_EQ(gain[1].value, 0);
+    EXPECT_GE(gain[1].t, 65000u);
+    EXPECT_LE(gain[1].t, 66000u);
+}
+
 TEST(Cli, RefusesWhatItCannotPlay) {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "vt-cli-test";
     std::filesystem::create_directories(dir);

@@ -34,7 +34,8 @@ const char* const kUsage =
     "  --check       compares each timeline with the scenario's .expected file\n"
     "  --update      writes each scenario's .expected file from its timeline\n"
     "  --score       plays motion scenarios with each way of detecting the orientation and\n"
-    "                prints their scores; --svg draws them (docs/detection.md)\n"
+    "                prints their scores (wrong turns, latency, antenna gain changes);\n"
+    "                --svg draws them (docs/detection.md)\n"
     "  --generate    writes a long mixed motion session drawn from SEED as a scenario\n"
     "The format of scenarios: docs/scenarios.md.\n";
 

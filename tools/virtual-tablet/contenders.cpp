@@ -99,12 +99,13 @@ SettingOverride Detection(const std::u16string& key, const std::u16string& value
 } // namespace
 
 const char* const kRecommended =
-    "recommended: FastInterval=50, StillSpread=20, GrvSensitivityTime=1500";
+    "recommended: FastInterval=50, StillSpread=20, GrvSensitivityTime=1500, GainHold=5000";
 const char* const kSeed = "Orientix, seed defaults";
 
 std::vector<SettingOverride> RecommendedSettings() {
     return {Detection(u"FastInterval", u"50"), Detection(u"StillSpread", u"20"),
-            Line(u"DefaultSetting", u"GrvSensitivityTime", u"1500")};
+            Line(u"DefaultSetting", u"GrvSensitivityTime", u"1500"),
+            Detection(u"GainHold", u"5000")};
 }
 
 std::vector<Contender> DetectionContenders() {
@@ -118,6 +119,8 @@ std::vector<Contender> DetectionContenders() {
     list.push_back(Orientix("FastInterval=50", {Detection(u"FastInterval", u"50")}));
     list.push_back(Orientix("StillSpread=20", {Detection(u"StillSpread", u"20")}));
     list.push_back(Orientix("HoldGap=2000", {Detection(u"HoldGap", u"2000")}));
+    // The antenna gain's hold: it leaves the turns alone and calms the gain on the lap.
+    list.push_back(Orientix("GainHold=5000", {Detection(u"GainHold", u"5000")}));
     // The shipped key alone: what a longer hold costs without looking faster.
     list.push_back(Orientix("GrvSensitivityTime=1500",
                             {Line(u"DefaultSetting", u"GrvSensitivityTime", u"1500")}));

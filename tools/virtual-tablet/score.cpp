@@ -29,6 +29,35 @@ double TurnScore::WrongTimePercent() const {
     return scoredMs == 0 ? 0 : 100.0 * static_cast<double>(wrongMs) / static_cast<double>(scoredMs);
 }
 
+double TurnScore::GainChangesPerHour() const {
+    return scoredMs == 0 || gainChanges <= 0 ? 0 : gainChanges / Hours();
+}
+
+void AddGainChanges(TurnScore& score, const std::vector<Step>& wanted,
+                    const std::vector<Step>& gain, std::uint64_t endMs) {
+    std::uint64_t from = UINT64_MAX;
+    for (const Step& w : wanted) {
+        if (w.value >= 0) {
+            from = w.t;
+            break;
+        }
+    }
+    int changes = 0;
+    int last = -1;
+    for (const Step& g : gain) {
+        if (g.t > endMs) {
+            break;
+        }
+        if (g.t >= from && last >= 0 && g.value >= 0 && g.value != last) {
+            ++changes;
+        }
+        if (g.value >= 0) {
+            last = g.value;
+        }
+    }
+    score.gainChanges = (score.gainChanges < 0 ? 0 : score.gainChanges) + changes;
+}
+
 void AddRun(TurnScore& score, const std::vector<Step>& wanted, const std::vector<Step>& display,
             std::uint64_t endMs) {
     std::size_t wi = 0;
@@ -115,6 +144,7 @@ std::vector<ScoreRow> ScoreScenarios(const std::vector<Scenario>& scenarios,
             quiet.trace = false;
             PlayResult result = Play(played, quiet, program);
             AddRun(row.score, models[i].Wanted(), result.series.display, endMs);
+            AddGainChanges(row.score, models[i].Wanted(), result.series.gain, endMs);
         }
         rows.push_back(std::move(row));
     }
@@ -186,16 +216,22 @@ std::string ScoreTable(const std::vector<ScoreRow>& rows) {
         text += line;
     }
     text += "| detection | wrong turns/h | wrong turns | missed turns | median latency ms | "
-            "p95 latency ms | wrong time % |\n";
-    text += "|---|---:|---:|---:|---:|---:|---:|\n";
+            "p95 latency ms | wrong time % | gain changes/h |\n";
+    text += "|---|---:|---:|---:|---:|---:|---:|---:|\n";
     for (const ScoreRow& r : rows) {
         const TurnScore& s = r.score;
-        std::snprintf(line, sizeof(line), "| %s | %.1f | %d | %d | %llu | %llu | %.2f |\n",
+        std::snprintf(line, sizeof(line), "| %s | %.1f | %d | %d | %llu | %llu | %.2f |",
                       r.name.c_str(), s.WrongTurnsPerHour(), s.wrongTurns, s.missedTurns,
                       static_cast<unsigned long long>(s.LatencyPercentile(50)),
                       static_cast<unsigned long long>(s.LatencyPercentile(95)),
                       s.WrongTimePercent());
         text += line;
+        if (s.gainChanges < 0) {
+            text += " - |\n";
+        } else {
+            std::snprintf(line, sizeof(line), " %.1f |\n", s.GainChangesPerHour());
+            text += line;
+        }
     }
     return text;
 }

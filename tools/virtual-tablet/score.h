@@ -7,6 +7,8 @@
 //                  the change to the display showing it, and it is missed when the display does
 //                  not show it before the wish changes again or the scenario ends
 //   wrong time     any time the display differs from the wish, the waits of wanted turns included
+//   gain change    the antenna gain set high after low or low after high (each changes the tray
+//                  icon's colour), in the scored time
 #pragma once
 
 #include "player.h"
@@ -31,16 +33,23 @@ struct TurnScore {
     int missedTurns = 0;
     std::vector<std::uint64_t> latenciesMs;
     std::uint64_t wrongMs = 0;
+    int gainChanges = -1; // -1: a way of deciding that sets no antenna gain
 
     double Hours() const { return static_cast<double>(scoredMs) / 3600000.0; }
     double WrongTurnsPerHour() const;
     std::uint64_t LatencyPercentile(int percent) const; // nearest rank; 0 without turns
     double WrongTimePercent() const;
+    double GainChangesPerHour() const; // 0 without gain changes counted
 };
 
 // Adds one run: the wish and the display as steps, up to endMs.
 void AddRun(TurnScore& score, const std::vector<Step>& wanted, const std::vector<Step>& display,
             std::uint64_t endMs);
+
+// Adds one run's gain changes: the antenna gain as steps (1 high, 0 low, -1 not set), counted
+// from the first wish on, up to endMs.
+void AddGainChanges(TurnScore& score, const std::vector<Step>& wanted,
+                    const std::vector<Step>& gain, std::uint64_t endMs);
 
 // One way of deciding: Orientix with some setting.ini lines, or a reference algorithm that
 // turns the display from the readings of a motion model, sampled every periodMs.
