@@ -422,6 +422,10 @@ if wait_for 20 click && wait_for 20 tick_steadier && click && wait_for 20 uninst
         eval 'recorded_choices 0x1/0x0 && has_choices English 1 0'
     check "the administrator's edited German setting.ini is still kept, without them" test \
         "$(sha256sum <"$instdir/German/setting.ini")" = "$edited"
+    if [ -x "$sim" ]; then # the motion corpus plays on an English machine
+        check "the page's steadier setting.ini scores the recommended row of docs/detection.md" \
+            installed_scores_as_documented
+    fi
     w "$exe_win" /e
 else
     fail "the interactive installer showed no page to click"
