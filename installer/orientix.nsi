@@ -135,7 +135,7 @@ Var StopTimerBox
     ${EndIf}
     ${If} $Steadier == 1
     ${OrIf} $StopTimerWhenIdle == 1
-      ; Written out before its CRC is taken. Wine's flush answers failure even when it wrote.
+      ; Written out before its CRC is taken. A flush always answers failure (so documented).
       FlushINI "$INSTDIR\${LANGUAGE}\setting.ini"
       ClearErrors
     ${EndIf}
