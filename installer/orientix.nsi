@@ -1,6 +1,7 @@
 ; The Orientix installer, OrientixSetup-<version>-x64.exe. Built by installer/CMakeLists.txt:
 ;   makensis -NOCD -DVERSION=1.2.3 -DPROGRAM_DIR=<program folder> -DFILE_LIST=<its .nsh>
-;            -DOUTFILE=<setup.exe> -DICON=<res/orientix.ico> orientix.nsi
+;            -DCHOICE_LINES=<choice-lines.nsh> -DOUTFILE=<setup.exe> -DICON=<res/orientix.ico>
+;            orientix.nsi
 ;
 ; Per machine, into Program Files\Korvane\Orientix (64-bit folder and registry view). It starts
 ; Orientix at every logon of every user (the machine's Run key), puts a Start-menu entry, and
@@ -11,10 +12,16 @@
 ;
 ; Silent: OrientixSetup-<version>-x64.exe /S, "Uninstall.exe" /S. Exit codes: 0 done,
 ; 1 cancelled by the user, 2 refused or failed (a newer version installed, no administrator
-; rights, not 64-bit Windows, a file that could not be written).
+; rights, not 64-bit Windows, a file that could not be written, a choice switch it does not know).
+;
+; The choice page (and its switches, for /S): /ROTATION=steadier writes the detection lines that
+; docs/detection.md recommends into each setting.ini, /ROTATION=delivered leaves the rotation as
+; shipped; /IDLETIMER=stop writes [Power] StopTimerWhenIdle=1, /IDLETIMER=keep leaves it out.
+; Without a switch an upgrade keeps the choice recorded in the uninstall key, and a first install
+; takes the delivered behaviour.
 
-!ifndef VERSION | PROGRAM_DIR | FILE_LIST | OUTFILE | ICON
-  !error "makensis -DVERSION=... -DPROGRAM_DIR=... -DFILE_LIST=... -DOUTFILE=... -DICON=... orientix.nsi"
+!ifndef VERSION | PROGRAM_DIR | FILE_LIST | CHOICE_LINES | OUTFILE | ICON
+  !error "makensis -DVERSION=... -DPROGRAM_DIR=... -DFILE_LIST=... -DCHOICE_LINES=... -DOUTFILE=... -DICON=... orientix.nsi"
 !endif
 
 Unicode true
@@ -52,6 +59,7 @@ VIAddVersionKey "LegalCopyright" "${PUBLISHER}"
 !include "WordFunc.nsh"
 !include "x64.nsh"
 !include "MUI2.nsh"
+!include "nsDialogs.nsh"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
@@ -64,8 +72,9 @@ VIAddVersionKey "LegalCopyright" "${PUBLISHER}"
 !define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
 !define MUI_WELCOMEPAGE_TEXT "Orientix keeps the picture of your tablet PC upright.$\r$\n$\r$\n\
     Setup installs Orientix ${VERSION} for all users of this computer into $INSTDIR, and starts \
-    it at every logon. A running Orientix is ended first.$\r$\n$\r$\nClick Install to continue."
+    it at every logon. A running Orientix is ended first.$\r$\n$\r$\nClick Next to continue."
 !insertmacro MUI_PAGE_WELCOME
+Page custom ChoicePage ChoicePageLeave
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
@@ -73,6 +82,12 @@ VIAddVersionKey "LegalCopyright" "${PUBLISHER}"
 !insertmacro MUI_LANGUAGE "English"
 
 Var Installed ; the version found installed, empty when none
+Var Steadier ; 1: the steadier rotation's lines go into setting.ini
+Var StopTimerWhenIdle ; 1: [Power] StopTimerWhenIdle=1 goes into setting.ini
+Var SteadierBox
+Var StopTimerBox
+
+!include "${CHOICE_LINES}"
 
 ; One file of the program folder; a file that cannot be written fails the installation.
 !macro InstallFile NAME
@@ -87,8 +102,10 @@ Var Installed ; the version found installed, empty when none
 
 ; setting.ini of one language. An administrator may have edited the installed one. It is kept
 ; only when that can be told: its CRC differs from the one recorded when this installer's family
-; put it down. Otherwise (unchanged, or nothing recorded) the shipped file replaces it. The
-; record follows the file that is now there as shipped, so a kept file stays "edited".
+; put it down. Otherwise (unchanged, or nothing recorded) the shipped file replaces it, with the
+; lines of the choice page written into it. The record is taken after those lines, so a file as
+; the installer left it, with or without them, is never taken for an edited one, and a kept
+; file stays "edited" (the page's choice is not written into an administrator's own file).
 !macro InstallSettingIni LANGUAGE
   CreateDirectory "$INSTDIR\${LANGUAGE}"
   StrCpy $R1 ""
@@ -101,13 +118,28 @@ Var Installed ; the version found installed, empty when none
   ${EndIf}
   ${If} $R1 != ""
   ${AndIf} $R1 != $R0
-    DetailPrint "Kept the edited ${LANGUAGE}\setting.ini"
+    DetailPrint "Kept the edited ${LANGUAGE}\setting.ini, without this page's choices"
   ${Else}
     SetOutPath "$INSTDIR\${LANGUAGE}"
     ClearErrors
     File "${PROGRAM_DIR}\${LANGUAGE}\setting.ini"
     ${If} ${Errors}
       !insertmacro Fail "Could not write $INSTDIR\${LANGUAGE}\setting.ini."
+    ${EndIf}
+    ${If} $Steadier == 1
+      !insertmacro SteadierRotationLines "$INSTDIR\${LANGUAGE}\setting.ini"
+    ${EndIf}
+    ${If} $StopTimerWhenIdle == 1
+      WriteINIStr "$INSTDIR\${LANGUAGE}\setting.ini" "Power" "StopTimerWhenIdle" "1"
+    ${EndIf}
+    ${If} ${Errors}
+      !insertmacro Fail "Could not write the chosen lines into $INSTDIR\${LANGUAGE}\setting.ini."
+    ${EndIf}
+    ${If} $Steadier == 1
+    ${OrIf} $StopTimerWhenIdle == 1
+      ; Written out before its CRC is taken. A flush always answers failure (so documented).
+      FlushINI "$INSTDIR\${LANGUAGE}\setting.ini"
+      ClearErrors
     ${EndIf}
     SetOutPath "$INSTDIR"
     Push "$INSTDIR\${LANGUAGE}\setting.ini"
@@ -134,6 +166,7 @@ Function FileCrc
   Push $4
   Push $5
   StrCpy $4 ""
+  ClearErrors
   FileOpen $1 $0 r
   ${IfNot} ${Errors}
     System::Call "kernel32::GetFileSize(p r1, p 0) i .r2"
@@ -203,6 +236,93 @@ Function .onInit
       StrCpy $INSTDIR $0
     ${EndIf}
   ${EndIf}
+  ; The choice page's answers: the recorded ones of an upgrade unless a switch says otherwise.
+  ReadRegDWORD $Steadier HKLM "${UNINSTALL_KEY}" "SteadierRotation"
+  ${If} $Steadier != 1
+    StrCpy $Steadier 0
+  ${EndIf}
+  ReadRegDWORD $StopTimerWhenIdle HKLM "${UNINSTALL_KEY}" "StopTimerWhenIdle"
+  ${If} $StopTimerWhenIdle != 1
+    StrCpy $StopTimerWhenIdle 0
+  ${EndIf}
+  ${GetParameters} $R0
+  ClearErrors
+  ${GetOptions} $R0 "/ROTATION=" $R1
+  ${IfNot} ${Errors}
+    ${If} $R1 == "steadier"
+      StrCpy $Steadier 1
+    ${ElseIf} $R1 == "delivered"
+      StrCpy $Steadier 0
+    ${Else}
+      MessageBox MB_OK|MB_ICONSTOP "/ROTATION=$R1 is not known: give /ROTATION=steadier or \
+          /ROTATION=delivered. Nothing was changed." /SD IDOK
+      SetErrorLevel 2
+      Quit
+    ${EndIf}
+  ${EndIf}
+  ClearErrors
+  ${GetOptions} $R0 "/IDLETIMER=" $R1
+  ${IfNot} ${Errors}
+    ${If} $R1 == "stop"
+      StrCpy $StopTimerWhenIdle 1
+    ${ElseIf} $R1 == "keep"
+      StrCpy $StopTimerWhenIdle 0
+    ${Else}
+      MessageBox MB_OK|MB_ICONSTOP "/IDLETIMER=$R1 is not known: give /IDLETIMER=stop or \
+          /IDLETIMER=keep. Nothing was changed." /SD IDOK
+      SetErrorLevel 2
+      Quit
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
+
+; How Orientix turns the picture and whether it wakes while nothing can turn. Both unchecked is
+; Orientix as delivered.
+Function ChoicePage
+  !insertmacro MUI_HEADER_TEXT "Rotation and battery" \
+      "Choose how Orientix turns the picture. Unchecked is Orientix as delivered."
+  nsDialogs::Create 1018
+  Pop $0
+  ${If} $0 == error
+    Abort
+  ${EndIf}
+  ${NSD_CreateCheckbox} 0 0 100% 12u "&Steadier rotation"
+  Pop $SteadierBox
+  ${NSD_CreateLabel} 12u 13u -12u 28u "Fewer turns when you did not mean one (a glance aside, \
+      carrying the tablet), for about a quarter of a second more before a turn you want."
+  Pop $0
+  ${NSD_CreateCheckbox} 0 48u 100% 12u "Save &battery while nothing can turn"
+  Pop $StopTimerBox
+  ${NSD_CreateLabel} 12u 61u -12u 36u "No wake-ups while the picture cannot turn: while \
+      rotation is paused, another user is at the computer, an external monitor is in use or the \
+      display is off (as far as the antenna gain control allows), Orientix stops looking at the \
+      sensor, and looks again as soon as that ends."
+  Pop $0
+  ${NSD_CreateLabel} 0 102u 100% 24u "Administrators find these lines in setting.ini of each \
+      language folder; installing again changes the choice."
+  Pop $0
+  ${If} $Steadier == 1
+    ${NSD_Check} $SteadierBox
+  ${EndIf}
+  ${If} $StopTimerWhenIdle == 1
+    ${NSD_Check} $StopTimerBox
+  ${EndIf}
+  nsDialogs::Show
+FunctionEnd
+
+Function ChoicePageLeave
+  ${NSD_GetState} $SteadierBox $0
+  ${If} $0 == ${BST_CHECKED}
+    StrCpy $Steadier 1
+  ${Else}
+    StrCpy $Steadier 0
+  ${EndIf}
+  ${NSD_GetState} $StopTimerBox $0
+  ${If} $0 == ${BST_CHECKED}
+    StrCpy $StopTimerWhenIdle 1
+  ${Else}
+    StrCpy $StopTimerWhenIdle 0
+  ${EndIf}
 FunctionEnd
 
 Section "Orientix"
@@ -228,6 +348,8 @@ Section "Orientix"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "HelpLink" "$INSTDIR\Readme.html"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "SteadierRotation" $Steadier
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "StopTimerWhenIdle" $StopTimerWhenIdle
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd

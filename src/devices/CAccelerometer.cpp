@@ -159,6 +159,7 @@ bool CAccelerometer::EnableController() {
 }
 
 int CAccelerometer::Calibrate() {
+    calibrationUnanswered = 0;
     if (externalUtilityMode == 0) {
         return shockSensor.Calibrate() == CShockSensor::kDone ? 1 : 0;
     }
@@ -168,11 +169,12 @@ int CAccelerometer::Calibrate() {
     }
     win::UINT message = win::RegisterWindowMessageW(kUtilityCalibrateMessage);
     // A hung utility must not freeze the tray and the observing timer for ever: the wait is
-    // bounded, a window that no longer answers is given up at once, and either counts as a
-    // failed calibration.
+    // bounded, a window that no longer answers is given up at once, and either is a calibration
+    // not carried out, which the utility may still be doing.
     win::ULONG_PTR answer = 0;
     if (win::SendMessageTimeoutW(utility, message, 0, 0, win::SMTO_ABORTIFHUNG,
                                  kUtilityCalibrationWaitMs, &answer) == 0) {
+        calibrationUnanswered = 1;
         return 0;
     }
     return answer != 0 ? 1 : 0;

@@ -28,8 +28,9 @@ public:
         u"KVGLDMN4C8A2E6F1B9D37a5C2E0F8A6D4B17E39";
     static constexpr const win::WCHAR* kUtilityCalibrateMessage =
         u"KVGL9A4E6C2B8D1F53E7C0A9B6D2F4E81C75";
-    // The longest the utility is given to calibrate and answer.
-    static constexpr win::UINT kUtilityCalibrationWaitMs = 30000;
+    // The longest the utility is given to calibrate and answer: as long as a user would wait
+    // for it, for it may show a dialog of its own or take its time with the sensor.
+    static constexpr win::UINT kUtilityCalibrationWaitMs = 5 * 60 * 1000;
 
     CAccelerometer() = default;
     CAccelerometer(const CAccelerometer&) = delete;
@@ -45,6 +46,10 @@ public:
     win::HANDLE deviceHandle = win::INVALID_HANDLE_VALUE;
     // 1 when the GravLock Utility is installed: it owns the controller's side of the sensor.
     win::LONG externalUtilityMode = 0;
+    // 1 when the last Calibrate asked the utility and had no answer: not within the wait, or its
+    // window no longer answers. It may still be calibrating, so asking again would queue one
+    // more calibration behind it. 0 after any other outcome.
+    int calibrationUnanswered = 0;
     CShockSensor shockSensor;
 
 private:

@@ -77,7 +77,8 @@ int CKVD71A9::Load() {
     if (attributes == win::INVALID_FILE_ATTRIBUTES || attributes == 0) {
         return 0;
     }
-    libraryModule = win::LoadLibraryW(fullPath);
+    // Its own folder is searched for the libraries it needs (a maker's may bring one).
+    libraryModule = LoadLibraryWithItsFolder(fullPath);
     if (libraryModule == nullptr) {
         return 0;
     }

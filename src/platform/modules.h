@@ -23,6 +23,13 @@ inline constexpr DWORD LOAD_LIBRARY_SEARCH_SYSTEM32 = 0x00000800;
 inline constexpr DWORD LOAD_LIBRARY_SEARCH_DEFAULT_DIRS = 0x00001000;
 using PFN_SetDefaultDllDirectories = BOOL (*)(DWORD directoryFlags);
 
+// LoadLibraryExW with the search flags above, from the same update as SetDefaultDllDirectories
+// (without it they are refused with ERROR_INVALID_PARAMETER), and
+// LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR: the libraries that the one loaded needs are also looked for
+// in its own folder, which it must then name in full. file must be null.
+inline constexpr DWORD LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR = 0x00000100;
+HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags);
+
 // The length of the system folder's path ("C:\Windows\system32"), or the size needed (with the
 // terminating zero) when the buffer is too small, or 0 on failure.
 UINT GetSystemDirectoryW(LPWSTR buffer, UINT size);

@@ -314,6 +314,17 @@ void RunCalibration(Application& app) {
                 }
                 break;
             }
+            if (app.accelerometer.calibrationUnanswered == 1) {
+                // The utility may still be calibrating: a Retry would queue another behind it.
+                // Said once, OK only; a setting.ini from before this text tells the failure.
+                if (!app.ending) {
+                    const bool hasText = texts.GetText(u"MSG_CALIBRATENOANSWER")[0] != 0;
+                    ShowTextMessage(texts,
+                                    hasText ? u"MSG_CALIBRATENOANSWER" : u"MSG_CALIBRATEERROR",
+                                    kTellStyle);
+                }
+                break;
+            }
             if (!userAgrees(u"MSG_CALIBRATEERROR")) {
                 break;
             }

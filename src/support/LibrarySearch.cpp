@@ -9,15 +9,21 @@ namespace {
 // A folder of 260 characters and a name of 520, as the access library's key may give.
 constexpr int kFullPathSize = 800;
 
+win::PFN_SetDefaultDllDirectories SetDefaultDllDirectoriesOfKernel32() {
+    win::HMODULE kernel32 = win::GetModuleHandleW(u"kernel32.dll");
+    if (kernel32 == nullptr) {
+        return nullptr;
+    }
+    return reinterpret_cast<win::PFN_SetDefaultDllDirectories>(
+        reinterpret_cast<void (*)()>(win::GetProcAddress(kernel32, "SetDefaultDllDirectories")));
+}
+
 } // namespace
 
 bool RestrictLibrarySearch() {
-    win::HMODULE kernel32 = win::GetModuleHandleW(u"kernel32.dll");
-    auto setDefault = reinterpret_cast<win::PFN_SetDefaultDllDirectories>(
-        reinterpret_cast<void (*)()>(win::GetProcAddress(kernel32, "SetDefaultDllDirectories")));
-    if (kernel32 != nullptr && setDefault != nullptr &&
-        setDefault(win::LOAD_LIBRARY_SEARCH_APPLICATION_DIR | win::LOAD_LIBRARY_SEARCH_SYSTEM32) !=
-            0) {
+    auto setDefault = SetDefaultDllDirectoriesOfKernel32();
+    if (setDefault != nullptr && setDefault(win::LOAD_LIBRARY_SEARCH_APPLICATION_DIR |
+                                            win::LOAD_LIBRARY_SEARCH_SYSTEM32) != 0) {
         return true;
     }
     return win::SetDllDirectoryW(u"") != 0;
@@ -61,4 +67,13 @@ win::HMODULE LoadLibraryByFullPath(const win::WCHAR* name) {
         return nullptr;
     }
     return win::LoadLibraryW(path);
+}
+
+win::HMODULE LoadLibraryWithItsFolder(const win::WCHAR* fullPath) {
+    if (SetDefaultDllDirectoriesOfKernel32() != nullptr) {
+        return win::LoadLibraryExW(fullPath, nullptr,
+                                   win::LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR |
+                                       win::LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+    }
+    return win::LoadLibraryW(fullPath);
 }

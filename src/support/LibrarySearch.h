@@ -22,3 +22,10 @@ bool LibraryFullPath(const win::WCHAR* name, win::WCHAR* buffer, int size);
 // LoadLibraryW by the full path of LibraryFullPath; null when the path does not fit or the
 // library cannot be loaded.
 win::HMODULE LoadLibraryByFullPath(const win::WCHAR* name);
+
+// Loads a library by its full path so that the libraries it needs are found beside it as well:
+// a narrowed search (SetDefaultDllDirectories) no longer looks in its folder or along PATH.
+// Where Kernel32 has SetDefaultDllDirectories, with LoadLibraryExW and
+// LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS (the same update brings
+// both); without it, with LoadLibraryW, whose search the narrowing did not change there.
+win::HMODULE LoadLibraryWithItsFolder(const win::WCHAR* fullPath);

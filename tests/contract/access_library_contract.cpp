@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/modules.h"
 #include "platform/registry.h"
+#include "support/LibrarySearch.h"
 
 #ifdef ORIENTIX_BACKEND_SIM
 #include "platform/sim/access_library.h"
@@ -111,6 +112,37 @@ TEST_F(AccessLibraryContract, FoundThroughTheRegistryAndAnsweringTheCommandProto
     EXPECT_EQ(sensor.Calibrate(), CShockSensor::kDone);
     FailEveryCommandWith(0x4000);
     EXPECT_EQ(sensor.Reactivate(), CShockSensor::kFailed);
+}
+
+// A maker's library may bring a companion DLL of its own beside it. Once the program has
+// narrowed the search of the whole process, a plain load by the library's path looks for that
+// companion neither beside the library nor on PATH; the access library is loaded so that its
+// own folder is searched too, or the program would refuse to start on such a machine with the
+// shock-sensor message.
+TEST_F(AccessLibraryContract, ALibraryWithACompanionBesideItLoadsUnderTheNarrowedSearch) {
+    const std::u16string own = folder_ + u"\\with-companion";
+    const std::u16string library = own + u"\\KVD71A9.dll";
+#ifdef ORIENTIX_BACKEND_SIM
+    sim::Machine::Current().modules.Register(own + u"\\KVCompanion.dll", {});
+    sim::Machine::Current().modules.Register(library, sim::AccessLibraryExports(),
+                                             {u"KVCompanion.dll"});
+#endif
+    ASSERT_NE(win::GetFileAttributesW((own + u"\\KVCompanion.dll").c_str()),
+              win::INVALID_FILE_ATTRIBUTES);
+    ASSERT_TRUE(RestrictLibrarySearch());
+    win::HMODULE plain = win::LoadLibraryW(library.c_str());
+    EXPECT_EQ(plain, nullptr) << "the plain load found the companion: this case shows nothing";
+    if (plain != nullptr) {
+        win::FreeLibrary(plain);
+    }
+
+    SetString(HKEY_LOCAL_MACHINE, kLibraryKey, u"InstPath", own);
+    SetString(HKEY_LOCAL_MACHINE, kLibraryKey, u"DllName", u"KVD71A9.dll");
+    CKVD71A9 access;
+    ASSERT_EQ(access.Load(), 1);
+    win::DWORD version = 0;
+    EXPECT_EQ(access.GetVersionInfo(&version), 0u) << "through the companion under Wine";
+    EXPECT_GE(version, 0x130u);
 }
 
 // The whole start on the real calls: the Windows volume, its extents, the drive, the library.

@@ -412,6 +412,47 @@ TEST_F(CalibrationByTheUtility, AHungUtilityIsAFailedCalibrationAndFreezesNothin
     EXPECT_EQ(accelerometer->Calibrate(), 1);
 }
 
+// The utility may show a dialog of its own or take long to calibrate: it is waited for as a
+// user would wait, minutes, and only then given up; a time-out and a hung window are told apart
+// from a refusal, because the utility may still be calibrating.
+TEST_F(CalibrationByTheUtility, ABusyUtilityIsWaitedForMinutesAndATimeOutIsToldApart) {
+    struct Case {
+        const char* what;
+        std::uint64_t busyMs;
+        bool hung;
+        int result;
+        int unanswered;
+        std::uint64_t waitedMs;
+    };
+    const std::uint64_t bound = CAccelerometer::kUtilityCalibrationWaitMs;
+    const Case cases[] = {
+        {"at once", 0, false, 1, 0, 0},
+        {"after a dialog of two minutes", 120000, false, 1, 0, 120000},
+        {"just within the bound", bound, false, 1, 0, bound},
+        {"longer than the bound", bound + 1, false, 0, 1, bound},
+        {"hung", 0, true, 0, 1, 0},
+    };
+    EXPECT_GE(bound, 3u * 60 * 1000) << "minutes, not seconds";
+    for (const Case& c : cases) {
+        win::HWND utility = AddUtilityWindow(1);
+        M().windows.SetAnswerAfter(utility, c.busyMs);
+        M().windows.SetHung(utility, c.hung);
+        std::uint64_t before = M().clock.Now();
+        EXPECT_EQ(accelerometer->Calibrate(), c.result) << c.what;
+        EXPECT_EQ(accelerometer->calibrationUnanswered, c.unanswered) << c.what;
+        EXPECT_EQ(M().clock.Now() - before, c.waitedMs) << c.what;
+        EXPECT_EQ(M().windows.Get(utility)->received.size(), 1u) << c.what;
+        M().windows.CloseForeignWindow(utility);
+    }
+    // A refusal is an answer.
+    win::HWND refusing = AddUtilityWindow(0);
+    EXPECT_EQ(accelerometer->Calibrate(), 0);
+    EXPECT_EQ(accelerometer->calibrationUnanswered, 0);
+    M().windows.CloseForeignWindow(refusing);
+    EXPECT_EQ(accelerometer->Calibrate(), 0) << "no window";
+    EXPECT_EQ(accelerometer->calibrationUnanswered, 0);
+}
+
 TEST_F(CalibrationByTheUtility, WithoutItsWindowNothingIsSent) {
     win::HWND other = M().windows.AddForeignWindow(u"SomeOtherClass", u"", 0x2400, {});
     EXPECT_EQ(accelerometer->Calibrate(), 0);

@@ -5,6 +5,8 @@
 # an older release (built here with scripts/release --version). The help: both documents as
 # headless Chromium shows them (check_help.py), and the one the launcher opens, from the Help
 # item and from the Start menu, on an English and on a German machine.
+# The choice page (the steadier rotation and the idle timer), interactively and by its switches,
+# kept by an upgrade.
 #
 #   tests/installer/installer_test.sh [WIN64_BUILD_DIR]     (default build/win64, already built)
 #
@@ -227,11 +229,68 @@ uninstall_silently() {
     wait_for 30 eval '! uninstaller_running' || fail "the uninstaller did not finish within 30 s"
 }
 
+# The choice page's lines. Every "section|key=value" of a setting.ini (UTF-16LE with its
+# byte-order mark, or ASCII), sorted, without comments and blank lines.
+ini_entries() { # file
+    if [ "$(head -c 2 "$1" | od -An -tx1 | tr -d ' ')" = fffe ]; then
+        iconv -f UTF-16LE -t UTF-8 "$1" | sed '1s/^\xef\xbb\xbf//'
+    else
+        cat "$1"
+    fi | tr -d '\r' | awk '/^[ \t]*(;|$)/ { next }
+                          /^\[.*\]$/ { section = substr($0, 2, length($0) - 2); next }
+                          { print section "|" $0 }' | sort
+}
+# The recommended lines of docs/detection.md (its first ini block), as ini_entries gives them.
+doc_lines() {
+    awk '/^```ini$/ { on = 1; next } on && /^```/ { exit } on' "$root/docs/detection.md" |
+        tr -d '\r' | awk '/^[ \t]*(;|$)/ { next }
+                          /^\[.*\]$/ { section = substr($0, 2, length($0) - 2); next }
+                          { print section "|" $0 }'
+}
+# What a shipped setting.ini holds with the choices: the steadier lines over its own (1 or 0),
+# and [Power] StopTimerWhenIdle=1 (1 or 0).
+with_choices() { # shipped file, steadier, stop the idle timer
+    local lines=""
+    [ "$2" = 1 ] && lines=$(doc_lines)
+    [ "$3" = 1 ] && lines=$(printf '%s\nPower|StopTimerWhenIdle=1' "$lines")
+    ini_entries "$1" | LINES_OVER="$lines" awk '
+        BEGIN { n = split(ENVIRON["LINES_OVER"], e, "\n")
+                for (i = 1; i <= n; i++) if (e[i] != "") { k = e[i]; sub(/=.*/, "", k); over[k] = e[i] } }
+        { k = $0; sub(/=.*/, "", k); if (k in over) { print over[k]; done[k] = 1 } else print }
+        END { for (k in over) if (!(k in done)) print over[k] }' | sort
+}
+has_choices() { # language, steadier, stop the idle timer: the installed setting.ini
+    diff <(with_choices "$program/$1/setting.ini" "$2" "$3") <(ini_entries "$instdir/$1/setting.ini") >&2
+}
+recorded_choices() { # "0x1/0x0": SteadierRotation/StopTimerWhenIdle of the uninstall key
+    local found
+    found="$(reg_value "$uninstall_key" SteadierRotation)/$(reg_value "$uninstall_key" StopTimerWhenIdle)"
+    [ "$found" = "$1" ] || { echo "    recorded choices $found, expected $1" >&2; return 1; }
+}
+# The installed setting.ini scored alone on the motion corpus gives the recommended row of
+# docs/detection.md's table (the sim build's orientix-sim plays the installed data folder).
+sim=$root/build/sim/tools/virtual-tablet/orientix-sim
+installed_scores_as_documented() {
+    rm -rf "$work/scored"
+    mkdir -p "$work/scored"
+    cp "$instdir/Language.ini" "$work/scored/"
+    find "$instdir" -mindepth 1 -maxdepth 1 -type d -exec cp -r {} "$work/scored/" \;
+    local printed documented want got
+    printed=$("$sim" --score --row "Orientix, seed defaults" --data "$work/scored" \
+              "$root/scenarios/motion") || return 1
+    documented=$(sed -n '/^<!-- detection-score/,/^<!-- \/detection-score -->/p' "$root/docs/detection.md")
+    want=$(printf '%s\n' "$documented" | grep '^| detection'; printf '%s\n' "$documented" | sed -n 's/^| recommended[^|]*|//p')
+    got=$(printf '%s\n' "$printed" | grep '^| detection'; printf '%s\n' "$printed" | sed -n 's/^| Orientix, seed defaults |//p')
+    [ -n "$want" ] && [ "$want" = "$got" ] ||
+        { printf 'docs/detection.md, recommended:\n%s\ninstalled:\n%s\n' "$want" "$got" >&2; return 1; }
+}
+
 # --- 1. a fresh install of this version ----------------------------------------------------
 section "install $(basename "$setup_new") silently"
 install_silently "$setup_new"
 check "the program folder holds the release's files and the uninstaller" \
     eval 'same_files "$program" "$instdir" && [ -f "$instdir/Uninstall.exe" ]'
+check "without a switch: the rotation as delivered, recorded" recorded_choices 0x0/0x0
 check "Run value is the quoted path" test "$(reg_value "$run_key" Orientix)" = "\"$exe_win\""
 check "Programs and Features: name, version, publisher" test \
     "$(reg_value "$uninstall_key" DisplayName)/$(reg_value "$uninstall_key" DisplayVersion)/$(reg_value "$uninstall_key" Publisher)" \
@@ -443,22 +502,31 @@ start_from_run_value && check "at the next logon the Run command starts $new_ver
 w "$exe_win" /e
 check "orientix.exe /e ends it" wait_for 15 resident_ended
 
-section "an interactive install starts Orientix for the user at the end"
-# Install on the welcome page, and Finish, with "Start Orientix now" checked, once the files are
-# down and the finish page is up.
+section "an interactive install with the steadier rotation starts Orientix for the user at the end"
+# Next on the welcome page, "Steadier rotation" checked and Install on the choice page, and
+# Finish, with "Start Orientix now" checked, once the files are down and the finish page is up.
 w reg delete "$user_key" /v InitStatus /f >/dev/null 2>&1
 touch -d @0 "$instdir/Uninstall.exe"
 "$wine" "$setup_new" </dev/null >/dev/null 2>>"$log" &
 setup_pid=$!
 click() { w "$drive_c/OrientixTest/post-command.exe" '#32770' 1; }
+tick_steadier() { w "$drive_c/OrientixTest/post-command.exe" '#32770' click '&Steadier rotation'; }
 uninstaller_written() { [ "$instdir/Uninstall.exe" -nt "$instdir/Readme.html" ]; }
-if wait_for 20 click && wait_for 20 uninstaller_written; then
+if wait_for 20 click && wait_for 20 tick_steadier && click && wait_for 20 uninstaller_written; then
     sleep 1
     click
     check "the installer ends with 0" eval 'wait_for 20 eval "! kill -0 $setup_pid 2>/dev/null" && wait $setup_pid'
     check "Orientix runs for the user" wait_for 20 init_status_is 0x0
     check "the Run value, the entry and the files are those of $new_version" eval \
         '[ "$(reg_value "$run_key" Orientix)" = "\"$exe_win\"" ] && [ "$(arp_entries)/$(reg_value "$uninstall_key" DisplayVersion)" = "1/$new_version" ] && cmp -s "$program/orientix.exe" "$instdir/orientix.exe"'
+    check "the page's choice is recorded and the English setting.ini holds the recommended lines" \
+        eval 'recorded_choices 0x1/0x0 && has_choices English 1 0'
+    check "the administrator's edited German setting.ini is still kept, without them" test \
+        "$(sha256sum <"$instdir/German/setting.ini")" = "$edited"
+    if [ -x "$sim" ]; then # the motion corpus plays on an English machine
+        check "the page's steadier setting.ini scores the recommended row of docs/detection.md" \
+            installed_scores_as_documented
+    fi
     w "$exe_win" /e
 else
     fail "the interactive installer showed no page to click"
@@ -467,6 +535,40 @@ fi
 
 uninstall_silently
 check "the second uninstall leaves nothing either" eval '[ ! -e "$instdir" ] && ! reg_has_key "$uninstall_key"'
+
+# --- 3. the choice page's switches ---------------------------------------------------------
+section "the choice page's switches, silently, kept by an upgrade"
+w "$setup_new" /S /ROTATION=sideways >/dev/null
+rc=$?
+check "an unknown choice is refused with 2 and installs nothing" eval \
+    '[ $rc -eq 2 ] && [ ! -e "$instdir" ] && ! reg_has_key "$uninstall_key"'
+w "$setup_old" /S /ROTATION=steadier /IDLETIMER=stop >/dev/null
+rc=$?
+check "$old_version /S /ROTATION=steadier /IDLETIMER=stop: installed, the choices recorded" eval \
+    '[ $rc -eq 0 ] && recorded_choices 0x1/0x1'
+check "each setting.ini holds the recommended lines of docs/detection.md and StopTimerWhenIdle=1" \
+    eval 'has_choices English 1 1 && has_choices German 1 1'
+check "the German setting.ini stays UTF-16LE with its byte-order mark" test \
+    "$(head -c 2 "$instdir/German/setting.ini" | od -An -tx1 | tr -d ' ')" = fffe
+install_silently "$setup_new"
+check "the upgrade to $new_version without a switch keeps the choices" eval \
+    '[ "$(reg_value "$uninstall_key" DisplayVersion)" = "$new_version" ] && recorded_choices 0x1/0x1 && has_choices English 1 1 && has_choices German 1 1'
+if [ -x "$sim" ]; then
+    check "the installed steadier setting.ini scores the recommended row of docs/detection.md" \
+        installed_scores_as_documented
+else
+    echo "  skipped: the score of the installed setting.ini (no $sim: build the sim preset)"
+fi
+printf '; edited by the administrator\r\n' >>"$instdir/English/setting.ini"
+edited=$(sha256sum <"$instdir/English/setting.ini")
+w "$setup_new" /S /ROTATION=delivered /IDLETIMER=keep >/dev/null
+rc=$?
+check "/ROTATION=delivered /IDLETIMER=keep: recorded, and the German setting.ini with the installer's lines is the shipped one again" \
+    eval '[ $rc -eq 0 ] && recorded_choices 0x0/0x0 && cmp -s "$program/German/setting.ini" "$instdir/German/setting.ini"'
+check "the administrator's edited English setting.ini is kept" test \
+    "$(sha256sum <"$instdir/English/setting.ini")" = "$edited"
+uninstall_silently
+check "the third uninstall leaves nothing" eval '[ ! -e "$instdir" ] && ! reg_has_key "$uninstall_key"'
 
 echo
 if [ $failures -gt 0 ]; then

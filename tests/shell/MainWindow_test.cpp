@@ -3,6 +3,7 @@
 // power, session and taskbar events, the calibration boxes and the help launcher.
 #include "app_fixture.h"
 
+#include "devices/CAccelerometer.h"
 #include "platform/errors.h"
 #include "platform/sim/input.h"
 #include "platform/strings.h"
@@ -540,6 +541,46 @@ TEST_F(CalibrationTest, AFailedCalibrationIsOfferedAgainUntilCancelledOrDone) {
                 EXPECT_EQ(Boxes(), (std::vector<std::u16string>{kAsk, kFailed, kDone}));
             });
     });
+}
+
+// The maker's utility calibrates for us; one that has not answered when the wait ends may still
+// be calibrating, so no Retry is offered that would queue one more calibration behind it: a box
+// says what happened. A kept older setting.ini without that text tells the failure, OK only.
+class UnansweredCalibrationTest : public CalibrationTest {
+protected:
+    static constexpr const char16_t* kNoAnswer =
+        u"The shock sensor utility did not finish the calibration in time";
+    void CalibrateWithAUtilityBusyBeyondTheWait(const std::u16string& told) {
+        SetString(win::HKEY_LOCAL_MACHINE, u"Software\\Korvane\\GLUtility", u"InstPath",
+                  u"C:\\Program Files\\Korvane\\GLUtility");
+        win::HWND utility = M().windows.AddForeignWindow(
+            CAccelerometer::kUtilityWindowClass, u"GravLock", 0x2400,
+            [](win::UINT, win::WPARAM, win::LPARAM) { return win::LRESULT{1}; });
+        M().windows.SetAnswerAfter(utility, CAccelerometer::kUtilityCalibrationWaitMs + 60000);
+        Start(u"", [&](sim::IdleScript& s) {
+            s.Then([&] {
+                 M().dialogs.Answer(win::IDOK);     // start
+                 M().dialogs.Answer(win::IDOK);     // what comes next, OK: would be a Retry
+                 M().dialogs.Answer(win::IDCANCEL); // and then give up
+                 PostToWindow(win::WM_COMMAND, IDM_CALIBRATION, 0);
+             }).Then([&] {
+                EXPECT_EQ(Boxes(), (std::vector<std::u16string>{kAsk, told}));
+                ASSERT_EQ(M().dialogs.shown.size(), 2u);
+                EXPECT_EQ(M().dialogs.shown[1].type, 0x40000u) << "OK only";
+                EXPECT_EQ(M().windows.Get(utility)->received.size(), 1u) << "asked once";
+                EXPECT_EQ(app->state.calibrating, 0);
+            });
+        });
+    }
+};
+
+TEST_F(UnansweredCalibrationTest, NoRetryAndABoxThatSaysSo) {
+    CalibrateWithAUtilityBusyBeyondTheWait(kNoAnswer);
+}
+
+TEST_F(UnansweredCalibrationTest, WithoutItsTextTheFailureIsToldOnce) {
+    SetSetting("Daemon", "MSG_CALIBRATENOANSWER", std::nullopt);
+    CalibrateWithAUtilityBusyBeyondTheWait(kFailed);
 }
 
 TEST_F(CalibrationTest, TheTimerAndCommandsGoOnWhileABoxIsOpen) {

@@ -2,6 +2,7 @@
 // one that brings SetDefaultDllDirectories).
 #include "harness.h"
 
+#include "platform/errors.h"
 #include "platform/modules.h"
 #include "platform/sim/access_library.h"
 #include "platform/sim/machine.h"
@@ -50,6 +51,40 @@ TEST_F(LibrarySearchTest, WithoutTheUpdateTheCurrentFolderIsTakenOutAsBefore) {
     EXPECT_EQ(M().modules.defaultDirectories, 0u);
     EXPECT_FALSE(M().modules.currentFolderSearched);
     EXPECT_EQ(LoadedFrom(u"incurrent.dll"), u"");
+}
+
+// Where a library loaded by its path looks for one it needs: beside it once the search is
+// narrowed; without the update (no search flags) the plain load's standard order, which has the
+// system folder but not the library's own.
+TEST_F(LibrarySearchTest, ALibraryFindsWhatItNeedsBesideItWithOrWithoutTheUpdate) {
+    const std::u16string library = u"D:\\Maker\\KVD71A9.dll";
+    M().modules.Register(library, sim::AccessLibraryExports(), {u"KVCompanion.dll"});
+    M().modules.Register(u"D:\\Maker\\KVCompanion.dll", {});
+    auto loads = [&] {
+        win::HMODULE module = LoadLibraryWithItsFolder(library.c_str());
+        if (module != nullptr) {
+            win::FreeLibrary(module);
+        }
+        return module != nullptr;
+    };
+    ASSERT_TRUE(RestrictLibrarySearch());
+    EXPECT_FALSE(win::LoadLibraryW(library.c_str())) << "the plain load misses the companion";
+    EXPECT_TRUE(loads());
+    M().modules.Unregister(u"D:\\Maker\\KVCompanion.dll");
+    EXPECT_FALSE(loads()) << "nor does it load without its companion";
+    EXPECT_EQ(win::GetLastError(), 126u) << "ERROR_MOD_NOT_FOUND";
+
+    M().modules.ExitThisProcess();
+    M().modules.RemoveExport(M().modules.Kernel32Path(), "SetDefaultDllDirectories");
+    M().modules.Register(u"C:\\Windows\\system32\\KVCompanion.dll", {});
+    ASSERT_TRUE(RestrictLibrarySearch());
+    EXPECT_EQ(win::LoadLibraryExW(library.c_str(), nullptr,
+                                  win::LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR |
+                                      win::LOAD_LIBRARY_SEARCH_DEFAULT_DIRS),
+              nullptr)
+        << "the flags are refused without the update";
+    EXPECT_EQ(win::GetLastError(), static_cast<win::DWORD>(win::ERROR_INVALID_PARAMETER));
+    EXPECT_TRUE(loads()) << "the plain load, along the standard order";
 }
 
 } // namespace

@@ -207,6 +207,8 @@ TEST(Cli, RefusesWhatItCannotPlay) {
         // The drawing's place is checked before anything plays.
         {{"--svg", (dir / "no" / "x.svg").string(), good}, 2, "there is no folder"},
         {{"--svg", dir.string(), good}, 2, "is a folder (give a file name)"},
+        {{"--row", "Orientix, seed defaults", good}, 2, "usage:"},
+        {{"--score", "--row", "Orientix", good}, 2, "--row Orientix: the score has no row"},
     };
     for (const Case& c : cases) {
         std::ostringstream out;
@@ -222,6 +224,36 @@ TEST(Cli, RefusesWhatItCannotPlay) {
     EXPECT_EQ(vt::RunCli({"--update", good}, out, err, vt::OrientixProgram()), 0);
     EXPECT_EQ(vt::RunCli({"--check", good}, out, err, vt::OrientixProgram()), 0) << err.str();
     EXPECT_NE(out.str().find("ok " + good), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
+
+// One row of the score is the same figures as that row in the whole table: an installation's
+// setting.ini can be scored alone, as the installer test does.
+TEST(Cli, ScoresOneRow) {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "vt-cli-row-test";
+    std::filesystem::create_directories(dir);
+    const std::string turns = (dir / "turns.scenario").string();
+    std::ofstream(turns) << "motion-seed 3\n0s hands 0\n5s turn 90 in 0.8s\n15s glance 0 for "
+                            "1.8s\n25s turn 0 in 1s\n35s hands 0\n";
+    auto rowsOf = [&](std::vector<std::string> args) {
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(vt::RunCli(args, out, err, vt::OrientixProgram()), 0) << err.str();
+        std::vector<std::string> rows;
+        std::istringstream lines(out.str());
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("| ", 0) == 0 && line.rfind("| detection", 0) != 0) {
+                rows.push_back(line);
+            }
+        }
+        return rows;
+    };
+    std::vector<std::string> all = rowsOf({"--score", turns});
+    ASSERT_GT(all.size(), 2u);
+    // A row from the middle: its name is what lies between the first two bars.
+    const std::string& chosen = all[all.size() / 2];
+    std::string name = chosen.substr(2, chosen.find(" |", 2) - 2);
+    EXPECT_EQ(rowsOf({"--score", "--row", name, turns}), std::vector<std::string>{chosen});
     std::filesystem::remove_all(dir);
 }
 

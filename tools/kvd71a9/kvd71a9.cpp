@@ -108,7 +108,17 @@ DWORD Out(const DWORD* value) {
 
 #define KVD71A9_EXPORT extern "C" __declspec(dllexport)
 
+#ifdef KVD71A9_NEEDS_COMPANION
+extern "C" __declspec(dllimport) DWORD KVCompanionVersion();
+#endif
+
 KVD71A9_EXPORT DWORD GetVersionInfo(DWORD* version) {
+#ifdef KVD71A9_NEEDS_COMPANION
+    // The import that makes the loader look for KVCompanion.dll.
+    if (KVCompanionVersion() != 1) {
+        return 1;
+    }
+#endif
     DWORD status = Configured().GetVersionInfo(version);
     Log("GetVersionInfo -> %u 0x%08X", status, Out(version));
     return status;

@@ -22,7 +22,7 @@ const char* const kUsage =
     "usage: orientix-sim [--trace] [--svg FILE] [--data DIR] SCENARIO\n"
     "       orientix-sim --check [--data DIR] SCENARIO...\n"
     "       orientix-sim --update [--data DIR] SCENARIO...\n"
-    "       orientix-sim --score [--svg FILE] [--data DIR] SCENARIO|FOLDER...\n"
+    "       orientix-sim --score [--svg FILE] [--data DIR] [--row NAME] SCENARIO|FOLDER...\n"
     "       orientix-sim --generate SEED MINUTES\n"
     "\n"
     "Plays the scenario on a virtual tablet and prints what the user sees and the machine does.\n"
@@ -36,6 +36,8 @@ const char* const kUsage =
     "  --score       plays motion scenarios with each way of detecting the orientation and\n"
     "                prints their scores (wrong turns, latency, antenna gain changes);\n"
     "                --svg draws them (docs/detection.md)\n"
+    "  --row NAME    scores only the row of that name: with --data, \"Orientix, seed\n"
+    "                defaults\" scores an installation's setting.ini as it stands\n"
     "  --generate    writes a long mixed motion session drawn from SEED as a scenario\n"
     "The format of scenarios: docs/scenarios.md.\n";
 
@@ -113,6 +115,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     PlayOptions options;
     options.dataFolder = ORIENTIX_DATA_DIR;
     std::optional<std::filesystem::path> svg;
+    std::optional<std::string> row;
     std::vector<std::filesystem::path> scenarios;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -137,6 +140,11 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
                 return 2;
             }
             options.dataFolder = *v;
+        } else if (a == "--row") {
+            row = value();
+            if (!row) {
+                return 2;
+            }
         } else if (a == "--check") {
             mode = Mode::Check;
         } else if (a == "--update") {
@@ -154,7 +162,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         }
     }
     if (scenarios.empty() || (mode == Mode::Play && scenarios.size() != 1) ||
-        (mode != Mode::Play && (options.trace || (svg && mode != Mode::Score)))) {
+        (mode != Mode::Play && (options.trace || (svg && mode != Mode::Score))) ||
+        (row && mode != Mode::Score)) {
         err << kUsage;
         return 2;
     }
@@ -188,7 +197,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
     if (mode == Mode::Score) {
         svgFile.close(); // checked above; the score writes its own drawing there
-        return RunScore(scenarios, options, program, svg, out, err);
+        return RunScore(scenarios, options, program, svg, row, out, err);
     }
     int status = 0;
     for (const std::filesystem::path& path : scenarios) {

@@ -153,7 +153,17 @@ std::vector<ScoreRow> ScoreScenarios(const std::vector<Scenario>& scenarios,
 
 int RunScore(const std::vector<std::filesystem::path>& paths, const PlayOptions& options,
              const Program& program, const std::optional<std::filesystem::path>& svg,
-             std::ostream& out, std::ostream& err) {
+             const std::optional<std::string>& row, std::ostream& out, std::ostream& err) {
+    std::vector<Contender> contenders = DetectionContenders();
+    if (row) {
+        auto other = [&](const Contender& c) { return c.name != *row; };
+        contenders.erase(std::remove_if(contenders.begin(), contenders.end(), other),
+                         contenders.end());
+        if (contenders.empty()) {
+            err << "orientix-sim: --row " << *row << ": the score has no row of that name\n";
+            return 2;
+        }
+    }
     std::vector<std::filesystem::path> files;
     for (const std::filesystem::path& p : paths) {
         if (std::filesystem::is_directory(p)) {
@@ -184,8 +194,7 @@ int RunScore(const std::vector<std::filesystem::path>& paths, const PlayOptions&
             err << "orientix-sim: no scenarios to score\n";
             return 2;
         }
-        std::vector<ScoreRow> rows =
-            ScoreScenarios(scenarios, DetectionContenders(), options, program);
+        std::vector<ScoreRow> rows = ScoreScenarios(scenarios, contenders, options, program);
         out << ScoreTable(rows) << GoalLines(rows);
         if (svg) {
             std::ofstream file(*svg, std::ios::binary | std::ios::trunc);

@@ -79,10 +79,11 @@ std::vector<ScoreRow> ScoreScenarios(const std::vector<Scenario>& scenarios,
                                      const PlayOptions& options, const Program& program);
 
 // orientix-sim --score: each argument a scenario or a folder of them (every .scenario below
-// it, in name order). Exit codes as for the other modes.
+// it, in name order); with a row name only that contender is played. Exit codes as for the
+// other modes.
 int RunScore(const std::vector<std::filesystem::path>& paths, const PlayOptions& options,
              const Program& program, const std::optional<std::filesystem::path>& svg,
-             std::ostream& out, std::ostream& err);
+             const std::optional<std::string>& row, std::ostream& out, std::ostream& err);
 
 // The table as printed, in Markdown, with a line on the corpus above it.
 std::string ScoreTable(const std::vector<ScoreRow>& rows);

@@ -68,15 +68,18 @@ const Modules::Library* Modules::Find(std::u16string_view fullPath) const {
     return const_cast<Modules*>(this)->Find(fullPath);
 }
 
-void Modules::Register(std::u16string_view path, Exports exports) {
+void Modules::Register(std::u16string_view path, Exports exports,
+                       std::vector<std::u16string> needs) {
     std::u16string full = files_.FullPath(path);
     if (Library* lib = Find(full)) {
         lib->exports = std::move(exports);
+        lib->needs = std::move(needs);
         return;
     }
     auto lib = std::make_unique<Library>();
     lib->path = full;
     lib->exports = std::move(exports);
+    lib->needs = std::move(needs);
     libraries_.push_back(std::move(lib));
     files_.AddVirtualFile(full);
 }
@@ -111,41 +114,85 @@ int Modules::LoadCount(std::u16string_view path) const {
     return lib ? lib->loads : 0;
 }
 
-win::HMODULE Modules::Load(const char16_t* fileName) {
+std::vector<std::u16string> Modules::SearchFolders(win::DWORD flags,
+                                                   std::u16string_view loadedFrom) const {
+    std::vector<std::u16string> folders;
+    const win::DWORD search = flags != 0 ? flags : defaultDirectories;
+    if (search != 0) {
+        const bool all = (search & win::LOAD_LIBRARY_SEARCH_DEFAULT_DIRS) != 0;
+        if ((search & win::LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR) != 0 && !loadedFrom.empty()) {
+            folders.emplace_back(loadedFrom);
+        }
+        if (all || (search & win::LOAD_LIBRARY_SEARCH_APPLICATION_DIR) != 0) {
+            folders.push_back(FolderOf(files_.executablePath));
+        }
+        if (all || (search & win::LOAD_LIBRARY_SEARCH_SYSTEM32) != 0) {
+            folders.push_back(files_.systemFolder);
+        }
+        return folders;
+    }
+    folders.push_back(FolderOf(files_.executablePath));
+    folders.push_back(files_.systemFolder);
+    folders.push_back(files_.windowsFolder);
+    if (currentFolderSearched) {
+        folders.push_back(files_.currentFolder);
+    }
+    return folders;
+}
+
+win::HMODULE Modules::Load(const char16_t* fileName, win::DWORD flags) {
     if (fileName == nullptr || *fileName == 0) {
         win::SetLastError(win::ERROR_INVALID_PARAMETER);
         return nullptr;
     }
     std::u16string name(fileName);
     loadLog_.push_back(name);
-    std::vector<std::u16string> candidates;
-    if (name.find_first_of(u"\\/") != std::u16string::npos ||
-        name.find(u':') != std::u16string::npos) {
-        candidates.push_back(files_.FullPath(name));
-    } else if (defaultDirectories != 0) {
-        const bool all = (defaultDirectories & win::LOAD_LIBRARY_SEARCH_DEFAULT_DIRS) != 0;
-        if (all || (defaultDirectories & win::LOAD_LIBRARY_SEARCH_APPLICATION_DIR) != 0) {
-            candidates.push_back(JoinPath(FolderOf(files_.executablePath), name));
-        }
-        if (all || (defaultDirectories & win::LOAD_LIBRARY_SEARCH_SYSTEM32) != 0) {
-            candidates.push_back(JoinPath(files_.systemFolder, name));
-        }
+    const bool hasFolder = name.find_first_of(u"\\/") != std::u16string::npos ||
+                           name.find(u':') != std::u16string::npos;
+    constexpr win::DWORD searchFlags =
+        win::LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | win::LOAD_LIBRARY_SEARCH_APPLICATION_DIR |
+        win::LOAD_LIBRARY_SEARCH_USER_DIRS | win::LOAD_LIBRARY_SEARCH_SYSTEM32 |
+        win::LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
+    // Only the search flags are modelled; they come with SetDefaultDllDirectories, and the
+    // library's own folder needs a full path to be known.
+    const Library* kernel32 = Find(Kernel32Path());
+    const bool updated =
+        kernel32 != nullptr && kernel32->exports.count("SetDefaultDllDirectories") != 0;
+    if ((flags & ~searchFlags) != 0 || (flags != 0 && !updated) ||
+        ((flags & win::LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR) != 0 && !hasFolder)) {
+        win::SetLastError(win::ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    Library* found = nullptr;
+    if (hasFolder) {
+        found = Find(files_.FullPath(name));
     } else {
-        candidates.push_back(JoinPath(FolderOf(files_.executablePath), name));
-        candidates.push_back(JoinPath(files_.systemFolder, name));
-        candidates.push_back(JoinPath(files_.windowsFolder, name));
-        if (currentFolderSearched) {
-            candidates.push_back(JoinPath(files_.currentFolder, name));
+        for (const auto& folder : SearchFolders(flags, {})) {
+            if ((found = Find(files_.FullPath(JoinPath(folder, name)))) != nullptr) {
+                break;
+            }
         }
     }
-    for (const auto& candidate : candidates) {
-        if (Library* lib = Find(files_.FullPath(candidate))) {
-            ++lib->loads;
-            return reinterpret_cast<win::HMODULE>(lib);
+    if (found == nullptr) {
+        win::SetLastError(win::ERROR_FILE_NOT_FOUND);
+        return nullptr;
+    }
+    const std::vector<std::u16string> folders = SearchFolders(flags, FolderOf(found->path));
+    for (const std::u16string& need : found->needs) {
+        bool there = false;
+        for (const auto& folder : folders) {
+            if (Find(files_.FullPath(JoinPath(folder, need))) != nullptr) {
+                there = true;
+                break;
+            }
+        }
+        if (!there) {
+            win::SetLastError(126); // ERROR_MOD_NOT_FOUND
+            return nullptr;
         }
     }
-    win::SetLastError(win::ERROR_FILE_NOT_FOUND);
-    return nullptr;
+    ++found->loads;
+    return reinterpret_cast<win::HMODULE>(found);
 }
 
 win::FARPROC Modules::ProcAddress(win::HMODULE module, const char* name) const {
@@ -192,6 +239,14 @@ namespace win {
 
 HMODULE LoadLibraryW(LPCWSTR fileName) {
     return sim::Machine::Current().modules.Load(fileName);
+}
+
+HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags) {
+    if (file != nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return sim::Machine::Current().modules.Load(fileName, flags);
 }
 
 FARPROC GetProcAddress(HMODULE module, const char* procName) {

@@ -4,7 +4,11 @@
 // the search order of Windows: the executable's folder, the system folder, the Windows folder,
 // then the current folder unless SetDllDirectoryW("") took it out. The system's Kernel32.dll
 // exports SetDefaultDllDirectories (remove the export for a Windows 7 without KB2533623), after
-// which a bare name is looked for only in the folders its flags name.
+// which a bare name is looked for only in the folders its flags name. A library may need others
+// by bare name, as a DLL imports them: each is looked for as Windows does for a library loaded
+// by its path (the same order, or LoadLibraryExW's LOAD_LIBRARY_SEARCH_* folders, its own folder
+// only with LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR), and without one the load fails with
+// ERROR_MOD_NOT_FOUND. What they need is not followed further, nor counted as loaded.
 #pragma once
 
 #include "platform/modules.h"
@@ -26,8 +30,10 @@ public:
     using Exports = std::map<std::string, win::FARPROC>;
 
     // Registers a library file at a full Windows path (the file then exists on the simulated
-    // disk) with its exports. Registering again replaces the exports.
-    void Register(std::u16string_view path, Exports exports);
+    // disk) with its exports and the bare names of the libraries it needs. Registering again
+    // replaces both.
+    void Register(std::u16string_view path, Exports exports,
+                  std::vector<std::u16string> needs = {});
     void RemoveExport(std::u16string_view path, const std::string& name);
     void Unregister(std::u16string_view path);
 
@@ -45,7 +51,7 @@ public:
     void ExitThisProcess();
 
     // The seam's operations.
-    win::HMODULE Load(const char16_t* fileName);
+    win::HMODULE Load(const char16_t* fileName, win::DWORD flags = 0);
     win::FARPROC ProcAddress(win::HMODULE module, const char* name) const;
     bool Free(win::HMODULE module);
     std::u16string PathOf(win::HMODULE module) const; // null: the executable
@@ -54,8 +60,14 @@ private:
     struct Library {
         std::u16string path;
         Exports exports;
+        std::vector<std::u16string> needs;
         int loads = 0;
     };
+    // The folders a bare name is looked for in: the flags of LoadLibraryExW, else the process's
+    // (SetDefaultDllDirectories), else the standard order; loadedFrom is the folder of the
+    // library that needs it (LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR).
+    std::vector<std::u16string> SearchFolders(win::DWORD flags,
+                                              std::u16string_view loadedFrom) const;
     Library* Find(std::u16string_view fullPath);
     const Library* Find(std::u16string_view fullPath) const;
 

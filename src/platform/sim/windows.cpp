@@ -217,7 +217,14 @@ win::LRESULT WindowManager::SendTimeout(win::HWND window, win::UINT message, win
         win::SetLastError(win::ERROR_TIMEOUT);
         return 0;
     }
+    const std::uint64_t busy = w->answerAfterMs;
     win::LRESULT answer = Send(window, message, wParam, lParam);
+    if (busy > timeoutMs) {
+        clock_.Advance(timeoutMs);
+        win::SetLastError(win::ERROR_TIMEOUT);
+        return 0;
+    }
+    clock_.Advance(busy);
     if (result != nullptr) {
         *result = static_cast<win::ULONG_PTR>(answer);
     }
@@ -227,6 +234,12 @@ win::LRESULT WindowManager::SendTimeout(win::HWND window, win::UINT message, win
 void WindowManager::SetHung(win::HWND window, bool hung) {
     if (Window* w = Lookup(window)) {
         w->hung = hung;
+    }
+}
+
+void WindowManager::SetAnswerAfter(win::HWND window, std::uint64_t milliseconds) {
+    if (Window* w = Lookup(window)) {
+        w->answerAfterMs = milliseconds;
     }
 }
 

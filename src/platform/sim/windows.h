@@ -39,6 +39,10 @@ struct Window {
     // A window of another process that has stopped answering: SendMessageTimeoutW gives up on
     // it at once with SMTO_ABORTIFHUNG, after its whole time-out without.
     bool hung = false;
+    // A window of another process that is busy this long before it answers a sent message (a
+    // dialog of its own, a long calibration): SendMessageTimeoutW waits for it within its
+    // time-out, and gives up after the time-out when it is longer. Either way it handles it.
+    std::uint64_t answerAfterMs = 0;
 };
 
 class WindowManager {
@@ -91,6 +95,7 @@ public:
                              win::LPARAM lParam, win::UINT flags, win::UINT timeoutMs,
                              win::ULONG_PTR* result);
     void SetHung(win::HWND window, bool hung);
+    void SetAnswerAfter(win::HWND window, std::uint64_t milliseconds);
     win::BOOL GetMessage(win::MSG* msg);
     win::LRESULT Dispatch(const win::MSG& msg);
     void PostQuit(int code);

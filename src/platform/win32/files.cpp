@@ -28,6 +28,10 @@ HMODULE LoadLibraryW(LPCWSTR fileName) {
     return reinterpret_cast<HMODULE>(::LoadLibraryW(W(fileName)));
 }
 
+HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags) {
+    return reinterpret_cast<HMODULE>(::LoadLibraryExW(W(fileName), file, flags));
+}
+
 FARPROC GetProcAddress(HMODULE module, const char* procName) {
     return reinterpret_cast<FARPROC>(
         ::GetProcAddress(reinterpret_cast<::HMODULE>(module), procName));
