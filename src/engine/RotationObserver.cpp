@@ -18,6 +18,7 @@ constexpr int kNotRead = -1000; // below any Z the driver can deliver
 // With FastInterval: how long the observer keeps looking fast after the gravity left a
 // direction, so that the next one is seen at once, while a tablet laid flat soon rests.
 constexpr std::uint32_t kFastAfterDirectionMs = 2000;
+constexpr std::int64_t kLeastImplicitGapMs = 1000;
 
 struct ProfileRule {
     bool allowed;
@@ -131,6 +132,7 @@ void ResetObservation(ObservationState& observation) {
     observation.wantedPeriodMs = 0;
     observation.sawDirection = 0;
     observation.sawSample = 0;
+    observation.ignoring = 0;
 }
 
 void ResetObservation(RotationEngine& engine) {
@@ -169,13 +171,17 @@ void OnRotationObserveTimer(RotationEngine& engine) {
         state.detectFastIntervalMs != 0 || state.detectHoldGapMs != 0 ? win::GetTickCount() : 0;
     bool gap = false;
     // A hold measured in elapsed time (FastInterval) must not count a stalled timer or a lost
-    // resume as held: without a HoldGap of its own, two observing periods bound it.
+    // resume as held: without a HoldGap of its own, two of the longer period bound it, and
+    // never less than a second, as a real timer delivers late by its resolution and more.
     // (An hour at most, as HoldGap itself.)
-    const int gapMs =
-        state.detectHoldGapMs != 0 ? state.detectHoldGapMs
-        : state.detectFastIntervalMs != 0
-            ? static_cast<int>(std::min<std::int64_t>(2LL * state.observeIntervalMs, 3600000))
-            : 0;
+    const int gapMs = state.detectHoldGapMs != 0 ? state.detectHoldGapMs
+                      : state.detectFastIntervalMs != 0
+                          ? static_cast<int>(std::min<std::int64_t>(
+                                std::max<std::int64_t>(2LL * std::max(state.observeIntervalMs,
+                                                                      state.detectFastIntervalMs),
+                                                       kLeastImplicitGapMs),
+                                3600000))
+                          : 0;
     if (gapMs != 0 && sample.z != kNotRead) {
         gap = o.sawSample != 0 && AfterSampleGap(o.lastSampleTick, now, gapMs);
         o.sawSample = 1;
@@ -185,7 +191,20 @@ void OnRotationObserveTimer(RotationEngine& engine) {
         Direction refined = RefineGravity(state, sample, gravity, o.prevDisplayDir, mirrored != 0);
         if (refined == kSampleIgnored) {
             trace.Trace(u"* Gravity : Sample ignored", kLevel);
+            if (state.detectFastIntervalMs != 0) {
+                if (o.ignoring == 0) {
+                    o.ignoring = 1;
+                    o.ignoredSinceTick = now;
+                }
+                bool justLeft =
+                    o.sawDirection != 0 && now - o.lastDirectionTick < kFastAfterDirectionMs;
+                o.wantedPeriodMs = justLeft ? state.detectFastIntervalMs : 0;
+            }
             return;
+        }
+        if (o.ignoring != 0) {
+            o.holdStartTick += now - o.ignoredSinceTick; // what was passed over is not held
+            o.ignoring = 0;
         }
         if (refined != gravity) {
             trace.TraceValue(u"- Detection Gravity Direction = ", refined, kLevel);

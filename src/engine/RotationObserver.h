@@ -28,6 +28,9 @@ struct ObservationState {
     std::uint32_t holdStartTick = 0;
     std::uint32_t lastDirectionTick = 0;
     std::int32_t sawDirection = 0;
+    std::uint32_t ignoredSinceTick =
+        0; // the first of the samples passed over since the last good one
+    std::int32_t ignoring = 0;
     // Only with StillSpread: the lowest and highest reading of each axis since the hold began.
     std::int32_t holdLow[3] = {0, 0, 0};
     std::int32_t holdHigh[3] = {0, 0, 0};

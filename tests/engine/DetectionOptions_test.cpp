@@ -314,6 +314,87 @@ TEST_F(DetectionOptionsTest, FastIntervalLooksFastOnlyWhileANewDirectionIsHeld) 
     EXPECT_FALSE(tickAfter(500));
 }
 
+TEST_F(DetectionOptionsTest, AHoldInElapsedTimeTurnsWhateverTheTimerDelivers) {
+    struct Case {
+        const char* name;
+        int observeMs, fastMs, deliveredMs;
+    };
+    // Every tick comes when the timer delivers it; none of them is a gap, so the hold of
+    // 1000 ms is reached within its first tick beyond it.
+    const Case cases[] = {
+        {"fast period above two observing periods", 500, 2000, 2000},
+        {"fast period of a second", 500, 1000, 1000},
+        {"an observing period below the timer's resolution", 5, 5, 16},
+        {"the timer a little late", 500, 50, 63},
+    };
+    for (const Case& c : cases) {
+        Start();
+        R().state.observeIntervalMs = c.observeMs;
+        R().state.detectFastIntervalMs = c.fastMs;
+        TurnPanelByHand(0); // as every case begins
+        Hold(0, -20, 60);   // 90
+        Tick();
+        int elapsed = 0;
+        while (PanelDirection() != 90 && elapsed < 5000) {
+            M().clock.Advance(static_cast<std::uint64_t>(c.deliveredMs));
+            elapsed += c.deliveredMs;
+            EXPECT_FALSE(Has(Tick(), u"* Gravity : Sample gap, hold restarted")) << c.name;
+        }
+        EXPECT_EQ(PanelDirection(), 90) << c.name;
+        EXPECT_LT(elapsed, 1000 + c.deliveredMs) << c.name;
+    }
+}
+
+TEST_F(DetectionOptionsTest, PassedOverSamplesDoNotKeepTheTimerFast) {
+    Start();
+    R().state.detectFastIntervalMs = 100;
+    R().state.detectGravityTolerance = 10;
+    std::uint32_t period = 0;
+    Hold(0, -20, 60); // a new direction: fast
+    Tick();
+    ASSERT_TRUE(TakeObservingPeriodChange(E(), period));
+    ASSERT_EQ(period, 100u);
+    Hold(0, 0, 0); // a sensor stuck at zeros from now on
+    int fastMs = 0;
+    while (!TakeObservingPeriodChange(E(), period) && fastMs < 10000) {
+        M().clock.Advance(100);
+        fastMs += 100;
+        EXPECT_TRUE(Has(Tick(), u"* Gravity : Sample ignored"));
+    }
+    EXPECT_EQ(period, 500u);
+    // Fast for as long as after a direction was left, then at rest.
+    EXPECT_EQ(fastMs, 2000);
+    M().clock.Advance(500);
+    Tick();
+    EXPECT_FALSE(TakeObservingPeriodChange(E(), period));
+}
+
+TEST_F(DetectionOptionsTest, TimePassedOverIsNoHeldTime) {
+    Start();
+    R().state.detectFastIntervalMs = 100;
+    R().state.detectGravityTolerance = 10;
+    Hold(0, -20, 60); // one sample of 90
+    Tick();
+    Hold(0, -20, 100); // a second of shaking
+    for (int i = 0; i < 10; ++i) {
+        M().clock.Advance(100);
+        Tick();
+    }
+    Hold(0, -20, 60);
+    M().clock.Advance(100);
+    Tick();
+    EXPECT_EQ(PanelDirection(), 0) << "a sample of 90 before the shaking, one after it";
+    // The hold has its first 100 ms only: 900 ms more of good samples are needed.
+    for (int i = 0; i < 8; ++i) {
+        M().clock.Advance(100);
+        Tick();
+        EXPECT_EQ(PanelDirection(), 0) << i;
+    }
+    M().clock.Advance(100);
+    Tick();
+    EXPECT_EQ(PanelDirection(), 90);
+}
+
 TEST_F(DetectionOptionsTest, PausingReturnsTheTimerToTheObservingInterval) {
     Start();
     R().state.detectFastIntervalMs = 100;
