@@ -4,7 +4,6 @@
 #include "devices/CKeypanelLink.h"
 #include "engine/GravityDirection.h"
 #include "engine/RotationEngine.h"
-#include "platform/time.h"
 #include "support/CDebugTrace.h"
 
 #include <cstdint>
