@@ -1,7 +1,7 @@
-// The recommended setting.ini lines are written down three times: as the first ini block of
-// docs/detection.md (the block an installation copies), as the score's recommended row, and as
-// the [Detection] block of docs/settings.md. A change to one without the others would ship or
-// document lines that were never scored.
+// The recommended setting.ini lines are written down four times: as the first ini block of
+// docs/detection.md (the block an installation copies), as the score's recommended row, as
+// the [Detection] block of docs/settings.md and in the user guide. A change to one without the
+// others would ship or document lines that were never scored.
 #include "score.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +78,11 @@ TEST(RecommendedLines, TheDocumentedBlocksAreTheScoredRow) {
     std::size_t table = settingsDoc.find("### `[Detection]`");
     ASSERT_NE(table, std::string::npos);
     EXPECT_EQ(FirstIniBlock(settingsDoc.substr(table)), detection);
+
+    std::string guide = ReadDoc("user-guide.md");
+    std::size_t section = guide.find("`[Detection]`, not in the shipped files");
+    ASSERT_NE(section, std::string::npos);
+    EXPECT_EQ(FirstIniBlock(guide.substr(section)), scored);
 }
 
 } // namespace
