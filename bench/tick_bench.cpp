@@ -62,6 +62,8 @@ struct Tablet {
             state.detectFastIntervalMs = 50;
             state.detectStillSpread = 20;
             state.detectHoldGapMs = 2000;
+            state.detectLeaveCreditMs = 500;
+            state.detectMinimumHoldMs = 1000;
         }
         slate.machine.debugOutput.Clear();
     }

@@ -35,4 +35,6 @@ struct AppState {
     std::int32_t detectStillSpread = 0; // counts
     std::int32_t detectHoldGapMs = 0;
     std::int32_t detectGainHoldMs = 0;
+    std::int32_t detectLeaveCreditMs = 0;
+    std::int32_t detectMinimumHoldMs = 0;
 };

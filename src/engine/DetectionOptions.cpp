@@ -1,14 +1,23 @@
 #include "engine/DetectionOptions.h"
 
 #include "engine/GravityDirection.h"
-#include "engine/RotationObserver.h"
+#include "platform/time.h"
 #include "support/CDebugTrace.h"
 #include "support/CSettingMgr.h"
+
+#include <algorithm>
 
 namespace {
 
 constexpr win::DWORD kLevel = 1;
 constexpr int kCountsPerG = 64;
+// With FastInterval: how long the observer keeps looking fast after the gravity left a
+// direction, so that the next one is seen at once, while a tablet laid flat soon rests.
+constexpr std::uint32_t kFastAfterDirectionMs = 2000;
+// Without HoldGap a hold in elapsed time still starts again after a gap: two of the longer
+// period, and never less than this, as a real timer delivers late by its resolution and more.
+constexpr std::int64_t kLeastImplicitGapMs = 1000;
+constexpr std::int64_t kMostGapMs = 3600000; // an hour, as HoldGap itself
 
 // The setting when it lies within [1, most], else 0 (off).
 std::int32_t Option(const CSettingMgr& settings, const win::WCHAR* key, int most) {
@@ -52,6 +61,8 @@ void LoadDetectionSettings(AppState& state, const CDebugTrace& trace, const CSet
     state.detectStillSpread = Option(settings, u"StillSpread", 255);
     state.detectHoldGapMs = Option(settings, u"HoldGap", 3600000);
     state.detectGainHoldMs = Option(settings, u"GainHold", 3600000);
+    state.detectLeaveCreditMs = Option(settings, u"LeaveCredit", 60000);
+    state.detectMinimumHoldMs = Option(settings, u"MinimumHold", 60000);
     if (state.detectGravityTolerance != 0) {
         trace.TraceValue(u"INI::Detection Gravity Tolerance =", state.detectGravityTolerance,
                          kLevel);
@@ -77,13 +88,19 @@ void LoadDetectionSettings(AppState& state, const CDebugTrace& trace, const CSet
     if (state.detectGainHoldMs != 0) {
         trace.TraceValue(u"INI::Detection Gain Hold =", state.detectGainHoldMs, kLevel);
     }
+    if (state.detectLeaveCreditMs != 0) {
+        trace.TraceValue(u"INI::Detection Leave Credit =", state.detectLeaveCreditMs, kLevel);
+    }
+    if (state.detectMinimumHoldMs != 0) {
+        trace.TraceValue(u"INI::Detection Minimum Hold =", state.detectMinimumHoldMs, kLevel);
+    }
 }
 
 bool AnyDetectionOption(const AppState& state) {
     return state.detectGravityTolerance != 0 || state.detectShakeTolerance != 0 ||
            state.detectHysteresis != 0 || state.detectUpsideDownTilt != 0 ||
            state.detectFastIntervalMs != 0 || state.detectStillSpread != 0 ||
-           state.detectHoldGapMs != 0;
+           state.detectHoldGapMs != 0 || state.detectLeaveCreditMs != 0;
 }
 
 void StartSpread(std::int32_t low[3], std::int32_t high[3], const GravitySample& sample) {
@@ -122,8 +139,9 @@ Direction RefineGravity(const AppState& state, const GravitySample& sample, Dire
         return -1;
     }
     if (state.detectUpsideDownTilt != 0) {
-        Direction target = mirrored ? MirrorDirection(classified) : classified;
-        if (target == 180 && AxisTowards(sample, classified) < state.detectUpsideDownTilt) {
+        // The display's upside down: in a mirrored profile the gravity direction 0.
+        bool upsideDown = classified == (mirrored ? 0 : 180);
+        if (upsideDown && AxisTowards(sample, classified) < state.detectUpsideDownTilt) {
             return -1;
         }
     }
@@ -136,4 +154,161 @@ Direction RefineGravity(const AppState& state, const GravitySample& sample, Dire
         }
     }
     return classified;
+}
+
+namespace {
+
+bool Times(const AppState& state) {
+    return state.detectFastIntervalMs != 0 || state.detectHoldGapMs != 0 ||
+           state.detectLeaveCreditMs != 0;
+}
+
+// The gap that starts a hold again: HoldGap's, or for a hold in elapsed time an implicit one.
+int GapMs(const AppState& state) {
+    if (state.detectHoldGapMs != 0) {
+        return state.detectHoldGapMs;
+    }
+    if (state.detectFastIntervalMs == 0) {
+        return 0;
+    }
+    std::int64_t longer = std::max(state.observeIntervalMs, state.detectFastIntervalMs);
+    return static_cast<int>(std::min(std::max(2 * longer, kLeastImplicitGapMs), kMostGapMs));
+}
+
+// Fast for a while after the gravity last showed a direction, so that the next one is seen at
+// once; at rest after that.
+void LookAfterDirection(const AppState& state, DetectionState& d) {
+    bool justLeft = d.sawDirection != 0 && d.now - d.lastDirectionTick < kFastAfterDirectionMs;
+    d.wantedPeriodMs = justLeft ? state.detectFastIntervalMs : 0;
+}
+
+} // namespace
+
+void ResetDetection(DetectionState& d) {
+    d.wantedPeriodMs = 0;
+    d.sawDirection = 0;
+    d.ignoring = 0;
+    d.sawSample = 0;
+    d.afterGap = 0;
+    d.shownDir = -1;
+    d.left = 0;
+    d.creditMs = 0;
+}
+
+Direction DetectSample(const AppState& state, const CDebugTrace& trace, DetectionState& d,
+                       const GravitySample& sample, Direction gravity, Direction display,
+                       bool mirrored) {
+    d.afterGap = 0;
+    if (!AnyDetectionOption(state)) {
+        return gravity;
+    }
+    d.now = Times(state) ? win::GetTickCount() : 0;
+    if (sample.z == kSampleNotRead) {
+        return gravity;
+    }
+    int gapMs = GapMs(state);
+    if (gapMs != 0) {
+        d.afterGap = d.sawSample != 0 && AfterSampleGap(d.lastSampleTick, d.now, gapMs) ? 1 : 0;
+        d.sawSample = 1;
+        d.lastSampleTick = d.now;
+    }
+    Direction refined = RefineGravity(state, sample, gravity, display, mirrored);
+    if (refined == kSampleIgnored) {
+        trace.Trace(u"* Gravity : Sample ignored", kLevel);
+        if (state.detectFastIntervalMs != 0) {
+            if (d.ignoring == 0) {
+                d.ignoring = 1;
+                d.ignoredSinceTick = d.now;
+            }
+            LookAfterDirection(state, d);
+        }
+        return kSampleIgnored;
+    }
+    if (d.ignoring != 0) {
+        d.holdStartTick += d.now - d.ignoredSinceTick; // what was passed over is not held
+        d.ignoring = 0;
+    }
+    if (refined != gravity) {
+        trace.TraceValue(u"- Detection Gravity Direction = ", refined, kLevel);
+    }
+    if (state.detectFastIntervalMs != 0 && refined != -1) {
+        d.sawDirection = 1;
+        d.lastDirectionTick = d.now;
+    }
+    if (state.detectLeaveCreditMs != 0 && d.shownDir != -1) {
+        if (refined == d.shownDir) {
+            d.left = 0;
+        } else if (d.left == 0) {
+            d.left = 1;
+            d.leftTick = d.now;
+        }
+    }
+    return refined;
+}
+
+void DetectNoDirection(const AppState& state, DetectionState& d) {
+    if (state.detectFastIntervalMs != 0) {
+        LookAfterDirection(state, d);
+    }
+}
+
+bool DetectHoldGoesOn(const AppState& state, const CDebugTrace& trace, DetectionState& d,
+                      const GravitySample& sample) {
+    if (d.afterGap != 0) {
+        trace.Trace(u"* Gravity : Sample gap, hold restarted", kLevel);
+    } else if (state.detectStillSpread != 0 &&
+               WidenSpread(d.holdLow, d.holdHigh, sample, state.detectStillSpread)) {
+        trace.Trace(u"* Gravity : Moving, hold restarted", kLevel);
+    } else {
+        return true;
+    }
+    d.holdStartTick = d.now;
+    StartSpread(d.holdLow, d.holdHigh, sample);
+    return false;
+}
+
+void DetectNewDirection(const AppState& state, const CDebugTrace& trace, DetectionState& d,
+                        const GravitySample& sample, Direction gravity) {
+    d.holdStartTick = d.now;
+    StartSpread(d.holdLow, d.holdHigh, sample);
+    if (state.detectLeaveCreditMs != 0) {
+        // The time it took to get here from the display's direction, if it left it at all.
+        std::uint32_t took = d.left != 0 && gravity != d.shownDir ? d.now - d.leftTick : 0;
+        d.creditMs = std::min(took, static_cast<std::uint32_t>(state.detectLeaveCreditMs));
+        trace.TraceValue(u"- Detection Leave Credit = ", static_cast<int>(d.creditMs), kLevel);
+    }
+}
+
+std::uint32_t DetectHeldMs(const AppState& state, const DetectionState& d, std::uint32_t countedMs,
+                           std::uint32_t limitMs) {
+    if (state.detectFastIntervalMs == 0) {
+        return countedMs;
+    }
+    std::uint32_t held = d.now - d.holdStartTick;
+    return held < limitMs ? held : limitMs;
+}
+
+std::uint32_t DetectThresholdMs(const AppState& state, const DetectionState& d) {
+    std::int64_t full = state.gravityTimeThresholdMs;
+    if (state.detectLeaveCreditMs == 0) {
+        return static_cast<std::uint32_t>(full);
+    }
+    std::int64_t credited = full - static_cast<std::int64_t>(d.creditMs);
+    return static_cast<std::uint32_t>(
+        std::max<std::int64_t>(std::max<std::int64_t>(credited, state.detectMinimumHoldMs), 0));
+}
+
+void DetectHoldDecided(const AppState& state, DetectionState& d, Direction gravity,
+                       Direction display, bool held) {
+    if (state.detectFastIntervalMs != 0) {
+        // Fast only while a new direction is being held: at rest, two wake-ups a second.
+        d.wantedPeriodMs = gravity != display && !held ? state.detectFastIntervalMs : 0;
+    }
+    d.shownDir = display;
+}
+
+void DetectTurned(DetectionState& d, Direction gravity) {
+    d.wantedPeriodMs = 0;
+    d.shownDir = gravity;
+    d.left = 0;
 }

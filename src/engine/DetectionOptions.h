@@ -24,6 +24,14 @@
 //   GainHold          milliseconds: the antenna gain (and the tray icon's colour) follows a
 //                     change between lying flat and not only once the new posture has held
 //                     this long (GainControl); it leaves the observer alone
+//   LeaveCredit       milliseconds: the time from the first sample that no longer showed the
+//                     displayed direction to the arrival of a new one, up to this, is taken off
+//                     the hold; a deliberate turn takes its time leaving, a glance flicks over
+//   MinimumHold       milliseconds: with LeaveCredit, the hold it never shortens below
+//
+// The observer calls the options as one stage, at named points of its tick (DetectSample and
+// the Detect... functions below); the stage keeps what it needs between ticks in its own
+// DetectionState and knows nothing of the observer.
 #pragma once
 
 #include "devices/DeviceTypes.h"
@@ -35,6 +43,35 @@ class CDebugTrace;
 class CSettingMgr;
 struct GravitySample;
 
+// What the options remember between periods; untouched while they are all off.
+struct DetectionState {
+    // FastInterval: the period the observer asks for (0: the observing interval) and the one
+    // the timer runs at.
+    std::int32_t wantedPeriodMs = 0;
+    std::int32_t timerPeriodMs = 0;
+    std::uint32_t now = 0; // this tick's tick count, read only by the options that time
+    // The hold in elapsed time, and when a direction was last seen.
+    std::uint32_t holdStartTick = 0;
+    std::uint32_t lastDirectionTick = 0;
+    std::int32_t sawDirection = 0;
+    // GravityTolerance: the first of the samples passed over since the last good one.
+    std::uint32_t ignoredSinceTick = 0;
+    std::int32_t ignoring = 0;
+    // StillSpread: the lowest and highest reading of each axis since the hold began.
+    std::int32_t holdLow[3] = {0, 0, 0};
+    std::int32_t holdHigh[3] = {0, 0, 0};
+    // HoldGap: when the last sample was read, whether one was, and whether this one is late.
+    std::uint32_t lastSampleTick = 0;
+    std::int32_t sawSample = 0;
+    std::int32_t afterGap = 0;
+    // LeaveCredit: the display's direction (gravity frame, -1 unknown), when the gravity first
+    // no longer showed it, and the credit of the direction being held.
+    Direction shownDir = -1;
+    std::int32_t left = 0;
+    std::uint32_t leftTick = 0;
+    std::uint32_t creditMs = 0;
+};
+
 // Start-up: reads the [Detection] keys into the state's detect* fields. A missing, empty,
 // zero, negative or out-of-range value leaves its option off; only the options that are on
 // write a trace line.
@@ -43,12 +80,44 @@ void LoadDetectionSettings(AppState& state, const CDebugTrace& trace, const CSet
 // Whether an option that refines the observer's samples is on (GainHold is not one).
 bool AnyDetectionOption(const AppState& state);
 
+// Everything back to its initial value but the timer's period (the timer still runs at it).
+void ResetDetection(DetectionState& detection);
+
 // The sample is passed over (GravityTolerance).
 inline constexpr Direction kSampleIgnored = -2;
 
+// The stage's points in the observer's tick, in their order. `display` is the display's
+// direction in the gravity frame as last read (-1 when unknown), `mirrored` whether the
+// display turns to the mirror of the gravity direction.
+//
+// After the sample is classified (a failed read leaves z at kSampleNotRead): the direction the
+// options make of it, -1, or kSampleIgnored (then the tick ends).
+Direction DetectSample(const AppState& state, const CDebugTrace& trace, DetectionState& detection,
+                       const GravitySample& sample, Direction gravity, Direction display,
+                       bool mirrored);
+// The sample shows no direction.
+void DetectNoDirection(const AppState& state, DetectionState& detection);
+// The direction held on: false when an option starts the hold again (it traces why).
+bool DetectHoldGoesOn(const AppState& state, const CDebugTrace& trace, DetectionState& detection,
+                      const GravitySample& sample);
+// A new direction: its hold starts (in the gravity frame).
+void DetectNewDirection(const AppState& state, const CDebugTrace& trace, DetectionState& detection,
+                        const GravitySample& sample, Direction gravity);
+// How long the direction has held: `countedMs`, the periods counted, unless the options
+// measure it in elapsed time (up to `limitMs`).
+std::uint32_t DetectHeldMs(const AppState& state, const DetectionState& detection,
+                           std::uint32_t countedMs, std::uint32_t limitMs);
+// The hold that turns the display.
+std::uint32_t DetectThresholdMs(const AppState& state, const DetectionState& detection);
+// The display read and the hold compared: the period to look at next.
+void DetectHoldDecided(const AppState& state, DetectionState& detection, Direction gravity,
+                       Direction display, bool held);
+// The display was turned to `gravity` (gravity frame).
+void DetectTurned(DetectionState& detection, Direction gravity);
+
 // What the options make of a classified sample: the direction, -1, or kSampleIgnored.
-// `display` is the display's direction in the gravity frame (-1 when unknown); `mirrored` says
-// whether the display turns to the mirror of the gravity direction.
+Direction RefineGravity(const AppState& state, const GravitySample& sample, Direction classified,
+                        Direction display, bool mirrored);
 // StillSpread: the range of each axis since the hold began, from its first sample on.
 void StartSpread(std::int32_t low[3], std::int32_t high[3], const GravitySample& sample);
 // Widens the ranges by the sample; true when one of them is now wider than `bound`.
@@ -56,6 +125,3 @@ bool WidenSpread(std::int32_t low[3], std::int32_t high[3], const GravitySample&
 
 // HoldGap: whether a sample at `now` after one at `last` comes after a gap (tick counts wrap).
 bool AfterSampleGap(std::uint32_t last, std::uint32_t now, int gapMs);
-
-Direction RefineGravity(const AppState& state, const GravitySample& sample, Direction classified,
-                        Direction display, bool mirrored);

@@ -21,6 +21,9 @@ struct GravitySample {
     int z = 0;
 };
 
+// A sample's Z when nothing was read: below any Z the driver can deliver.
+inline constexpr int kSampleNotRead = -1000;
+
 // The driver's sample, as one little-endian word: byte 0 is Z + 34, bytes 1 and 2 are X and Y
 // as signed bytes, byte 3 is unused.
 GravitySample DecodeGravitySample(win::DWORD word);

@@ -14,12 +14,12 @@ void ObservingTick(RotationEngine& engine) {
 }
 
 bool TakeObservingPeriodChange(RotationEngine& engine, std::uint32_t& periodMs) {
-    ObservationState& o = engine.observation;
-    if (o.wantedPeriodMs == o.timerPeriodMs) {
+    DetectionState& d = engine.observation.detection;
+    if (d.wantedPeriodMs == d.timerPeriodMs) {
         return false;
     }
-    o.timerPeriodMs = o.wantedPeriodMs;
-    periodMs = static_cast<std::uint32_t>(o.wantedPeriodMs != 0 ? o.wantedPeriodMs
+    d.timerPeriodMs = d.wantedPeriodMs;
+    periodMs = static_cast<std::uint32_t>(d.wantedPeriodMs != 0 ? d.wantedPeriodMs
                                                                 : engine.state.observeIntervalMs);
     return true;
 }

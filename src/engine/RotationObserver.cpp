@@ -2,22 +2,15 @@
 
 #include "devices/CDisplayMgr.h"
 #include "devices/CKeypanelLink.h"
-#include "engine/DetectionOptions.h"
 #include "engine/GravityDirection.h"
 #include "engine/RotationEngine.h"
-#include "platform/time.h"
 #include "support/CDebugTrace.h"
 
-#include <algorithm>
 #include <cstdint>
 
 namespace {
 
 constexpr win::DWORD kLevel = 1;
-constexpr int kNotRead = -1000; // below any Z the driver can deliver
-// With FastInterval: how long the observer keeps looking fast after the gravity left a
-// direction, so that the next one is seen at once, while a tablet laid flat soon rests.
-constexpr std::uint32_t kFastAfterDirectionMs = 2000;
 
 struct ProfileRule {
     bool allowed;
@@ -45,14 +38,11 @@ std::uint32_t HoldMs(std::int32_t intervalMs, std::uint32_t count) {
     return static_cast<std::uint32_t>(intervalMs) * count; // wraps as the unsigned product does
 }
 
-// The time the gravity direction has held: counted in periods, or with FastInterval, whose
-// periods vary, measured on the tick count.
-std::uint32_t GravityHoldMs(const AppState& state, const ObservationState& o, std::uint32_t now) {
-    if (state.detectFastIntervalMs != 0) {
-        std::uint32_t held = now - o.holdStartTick;
-        return held < kCountLimitMs ? held : kCountLimitMs;
-    }
-    return HoldMs(state.observeIntervalMs, o.sameGravityCount);
+// The time the gravity direction has held: counted in periods, unless the detection options
+// measure it in elapsed time.
+std::uint32_t GravityHoldMs(const AppState& state, const ObservationState& o) {
+    return DetectHeldMs(state, o.detection, HoldMs(state.observeIntervalMs, o.sameGravityCount),
+                        kCountLimitMs);
 }
 
 // One more period with the same direction, until the count covers a minute.
@@ -66,8 +56,7 @@ int NgFlag(const AppState& state, Direction direction) {
     return state.ngDirection[direction / 90];
 }
 
-void TraceInformation(const RotationEngine& engine, Direction gravity, Direction display,
-                      std::uint32_t now) {
+void TraceInformation(const RotationEngine& engine, Direction gravity, Direction display) {
     const CDebugTrace& trace = engine.trace;
     const ObservationState& o = engine.observation;
     const AppState& state = engine.state;
@@ -80,8 +69,8 @@ void TraceInformation(const RotationEngine& engine, Direction gravity, Direction
     trace.TraceValue(u" - Same Gravity Direction Count : ", static_cast<int>(o.sameGravityCount),
                      kLevel);
     trace.Trace(u"", kLevel);
-    trace.TraceValue(u" - Gravity Countinous Time : ",
-                     static_cast<int>(GravityHoldMs(state, o, now)), kLevel);
+    trace.TraceValue(u" - Gravity Countinous Time : ", static_cast<int>(GravityHoldMs(state, o)),
+                     kLevel);
     trace.TraceValue(u" - Gravity Countinous Time Threshold : ", state.gravityTimeThresholdMs,
                      kLevel);
     trace.Trace(u"", kLevel);
@@ -90,6 +79,27 @@ void TraceInformation(const RotationEngine& engine, Direction gravity, Direction
     trace.TraceValue(u" - Same Display Direction Count : ", static_cast<int>(o.sameDisplayCount),
                      kLevel);
     trace.TraceValue(u" - Last Applied Display Direction : ", o.lastAppliedDir, kLevel);
+}
+
+// Auto-pause, when on: whether it keeps the display as it is.
+bool AutoPauseHolds(const CDebugTrace& trace, ObservationState& o, Direction gravity,
+                    Direction display) {
+    trace.Trace(u"# Auto Pause = Enable", kLevel);
+    if (o.autoPaused == 1) {
+        if (gravity == display) {
+            trace.Trace(u"# Auto Pause = Release", kLevel);
+            o.autoPaused = 0;
+            o.lastAppliedDir = -1;
+        }
+        return true;
+    }
+    // The display no longer shows what the observer gave it: the user turned it by hand.
+    if (o.lastAppliedDir != -1 && display != o.lastAppliedDir) {
+        trace.Trace(u"# Auto Pause = Enter", kLevel);
+        o.autoPaused = 1;
+        return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -128,9 +138,7 @@ void ResetObservation(ObservationState& observation) {
     observation.sameDisplayCount = 0;
     observation.lastAppliedDir = -1;
     observation.autoPaused = 0;
-    observation.wantedPeriodMs = 0;
-    observation.sawDirection = 0;
-    observation.sawSample = 0;
+    ResetDetection(observation.detection);
 }
 
 void ResetObservation(RotationEngine& engine) {
@@ -141,6 +149,7 @@ void OnRotationObserveTimer(RotationEngine& engine) {
     const CDebugTrace& trace = engine.trace;
     const AppState& state = engine.state;
     ObservationState& o = engine.observation;
+    DetectionState& d = o.detection;
 
     trace.Trace(u"### OnRotationObserveTimer", kLevel);
     if (state.sessionActive == 0 || state.paused != 0 || engine.display.IsSingleLCD() == 0) {
@@ -161,51 +170,19 @@ void OnRotationObserveTimer(RotationEngine& engine) {
         return;
     }
 
-    GravitySample sample{0, 0, kNotRead};
+    GravitySample sample{0, 0, kSampleNotRead};
     Direction gravity = GetGravityDirection(engine.state, trace, engine.accelerometer, &sample);
     trace.TraceValue(u"- Gravity Direction = ", gravity, kLevel);
-    bool options = AnyDetectionOption(state);
-    std::uint32_t now =
-        state.detectFastIntervalMs != 0 || state.detectHoldGapMs != 0 ? win::GetTickCount() : 0;
-    bool gap = false;
-    // A hold measured in elapsed time (FastInterval) must not count a stalled timer or a lost
-    // resume as held: without a HoldGap of its own, two observing periods bound it.
-    // (An hour at most, as HoldGap itself.)
-    const int gapMs =
-        state.detectHoldGapMs != 0 ? state.detectHoldGapMs
-        : state.detectFastIntervalMs != 0
-            ? static_cast<int>(std::min<std::int64_t>(2LL * state.observeIntervalMs, 3600000))
-            : 0;
-    if (gapMs != 0 && sample.z != kNotRead) {
-        gap = o.sawSample != 0 && AfterSampleGap(o.lastSampleTick, now, gapMs);
-        o.sawSample = 1;
-        o.lastSampleTick = now;
-    }
-    if (options && sample.z != kNotRead) {
-        Direction refined = RefineGravity(state, sample, gravity, o.prevDisplayDir, mirrored != 0);
-        if (refined == kSampleIgnored) {
-            trace.Trace(u"* Gravity : Sample ignored", kLevel);
-            return;
-        }
-        if (refined != gravity) {
-            trace.TraceValue(u"- Detection Gravity Direction = ", refined, kLevel);
-            gravity = refined;
-        }
+    gravity = DetectSample(state, trace, d, sample, gravity, o.prevDisplayDir, mirrored != 0);
+    if (gravity == kSampleIgnored) {
+        return;
     }
     if (gravity == -1) {
         trace.Trace(u"* Get Gravity No Direction", kLevel);
         o.prevGravityDir = -1;
         o.sameGravityCount = 0;
-        if (state.detectFastIntervalMs != 0) {
-            bool justLeft =
-                o.sawDirection != 0 && now - o.lastDirectionTick < kFastAfterDirectionMs;
-            o.wantedPeriodMs = justLeft ? state.detectFastIntervalMs : 0;
-        }
+        DetectNoDirection(state, d);
         return;
-    }
-    if (state.detectFastIntervalMs != 0) {
-        o.sawDirection = 1;
-        o.lastDirectionTick = now;
     }
 
     Direction target = mirrored != 0 ? MirrorDirection(gravity) : gravity;
@@ -217,28 +194,16 @@ void OnRotationObserveTimer(RotationEngine& engine) {
 
     if (gravity == o.prevGravityDir) {
         trace.Trace(u"* Gravity : Same direction", kLevel);
-        bool restart = false;
-        if (gap) {
-            trace.Trace(u"* Gravity : Sample gap, hold restarted", kLevel);
-            restart = true;
-        } else if (state.detectStillSpread != 0 &&
-                   WidenSpread(o.holdLow, o.holdHigh, sample, state.detectStillSpread)) {
-            trace.Trace(u"* Gravity : Moving, hold restarted", kLevel);
-            restart = true;
-        }
-        if (restart) {
-            o.sameGravityCount = 0;
-            o.holdStartTick = now;
-            StartSpread(o.holdLow, o.holdHigh, sample);
-        } else {
+        if (DetectHoldGoesOn(state, trace, d, sample)) {
             CountSame(state.observeIntervalMs, o.sameGravityCount);
+        } else {
+            o.sameGravityCount = 0;
         }
     } else {
         trace.Trace(u"* Gravity : New direction", kLevel);
         o.sameGravityCount = 0;
         o.prevGravityDir = gravity;
-        o.holdStartTick = now;
-        StartSpread(o.holdLow, o.holdHigh, sample);
+        DetectNewDirection(state, trace, d, sample, gravity);
     }
 
     Direction display = -1;
@@ -261,35 +226,17 @@ void OnRotationObserveTimer(RotationEngine& engine) {
         o.prevDisplayDir = display;
     }
 
-    TraceInformation(engine, gravity, display, now);
+    TraceInformation(engine, gravity, display);
 
-    bool held =
-        GravityHoldMs(state, o, now) >= static_cast<std::uint32_t>(state.gravityTimeThresholdMs);
-    if (state.detectFastIntervalMs != 0) {
-        // Fast only while a new direction is being held: at rest, two wake-ups a second.
-        o.wantedPeriodMs = gravity != display && !held ? state.detectFastIntervalMs : 0;
-    }
+    bool held = GravityHoldMs(state, o) >= DetectThresholdMs(state, d);
+    DetectHoldDecided(state, d, gravity, display, held);
     if (!held) {
         trace.Trace(u"* Gravity Countinous Time < Gravity Countinous Time Threshold", kLevel);
         return;
     }
 
-    if (state.autoPauseEnabled != 0) {
-        trace.Trace(u"# Auto Pause = Enable", kLevel);
-        if (o.autoPaused == 1) {
-            if (gravity == display) {
-                trace.Trace(u"# Auto Pause = Release", kLevel);
-                o.autoPaused = 0;
-                o.lastAppliedDir = -1;
-            }
-            return;
-        }
-        // The display no longer shows what the observer gave it: the user turned it by hand.
-        if (o.lastAppliedDir != -1 && display != o.lastAppliedDir) {
-            trace.Trace(u"# Auto Pause = Enter", kLevel);
-            o.autoPaused = 1;
-            return;
-        }
+    if (state.autoPauseEnabled != 0 && AutoPauseHolds(trace, o, gravity, display)) {
+        return;
     }
 
     trace.Trace(u"#### Display Rotation Start ###", kLevel);
@@ -308,6 +255,6 @@ void OnRotationObserveTimer(RotationEngine& engine) {
         ResetObservation(o);
         return;
     }
-    o.wantedPeriodMs = 0;
+    DetectTurned(d, o.lastAppliedDir);
     trace.Trace(u"### OnRotationObserveTimer / Normal End", kLevel);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "devices/DeviceTypes.h"
+#include "engine/DetectionOptions.h"
 
 #include <cstdint>
 
@@ -20,20 +21,7 @@ struct ObservationState {
     std::uint32_t sameDisplayCount = 0; // further consecutive periods with prevDisplayDir
     Direction lastAppliedDir = -1;      // the gravity direction the display was last turned for
     std::int32_t autoPaused = 0;
-    // Only with the FastInterval detection option: the period the observer asks for (0: the
-    // observing interval), the one the timer runs at, and the tick counts the hold and the
-    // fast looking are measured from.
-    std::int32_t wantedPeriodMs = 0;
-    std::int32_t timerPeriodMs = 0;
-    std::uint32_t holdStartTick = 0;
-    std::uint32_t lastDirectionTick = 0;
-    std::int32_t sawDirection = 0;
-    // Only with StillSpread: the lowest and highest reading of each axis since the hold began.
-    std::int32_t holdLow[3] = {0, 0, 0};
-    std::int32_t holdHigh[3] = {0, 0, 0};
-    // Only with HoldGap: when the last sample was read, and whether one was.
-    std::uint32_t lastSampleTick = 0;
-    std::int32_t sawSample = 0;
+    DetectionState detection; // the detection options' own
 };
 
 // The hold counters stop growing once interval x count has reached one minute.

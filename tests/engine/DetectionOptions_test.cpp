@@ -11,6 +11,7 @@ namespace {
 
 using engine_test::EngineTest;
 using engine_test::Lines;
+using engine_test::Machine;
 using engine_test::T;
 using engine_test::V;
 
@@ -314,6 +315,180 @@ TEST_F(DetectionOptionsTest, FastIntervalLooksFastOnlyWhileANewDirectionIsHeld) 
     EXPECT_FALSE(tickAfter(500));
 }
 
+TEST_F(DetectionOptionsTest, AHoldInElapsedTimeTurnsWhateverTheTimerDelivers) {
+    struct Case {
+        const char* name;
+        int observeMs, fastMs, deliveredMs;
+    };
+    // Every tick comes when the timer delivers it; none of them is a gap, so the hold of
+    // 1000 ms is reached within its first tick beyond it.
+    const Case cases[] = {
+        {"fast period above two observing periods", 500, 2000, 2000},
+        {"fast period of a second", 500, 1000, 1000},
+        {"an observing period below the timer's resolution", 5, 5, 16},
+        {"the timer a little late", 500, 50, 63},
+    };
+    for (const Case& c : cases) {
+        Start();
+        R().state.observeIntervalMs = c.observeMs;
+        R().state.detectFastIntervalMs = c.fastMs;
+        TurnPanelByHand(0); // as every case begins
+        Hold(0, -20, 60);   // 90
+        Tick();
+        int elapsed = 0;
+        while (PanelDirection() != 90 && elapsed < 5000) {
+            M().clock.Advance(static_cast<std::uint64_t>(c.deliveredMs));
+            elapsed += c.deliveredMs;
+            EXPECT_FALSE(Has(Tick(), u"* Gravity : Sample gap, hold restarted")) << c.name;
+        }
+        EXPECT_EQ(PanelDirection(), 90) << c.name;
+        EXPECT_LT(elapsed, 1000 + c.deliveredMs) << c.name;
+    }
+}
+
+TEST_F(DetectionOptionsTest, PassedOverSamplesDoNotKeepTheTimerFast) {
+    Start();
+    R().state.detectFastIntervalMs = 100;
+    R().state.detectGravityTolerance = 10;
+    std::uint32_t period = 0;
+    Hold(0, -20, 60); // a new direction: fast
+    Tick();
+    ASSERT_TRUE(TakeObservingPeriodChange(E(), period));
+    ASSERT_EQ(period, 100u);
+    Hold(0, 0, 0); // a sensor stuck at zeros from now on
+    int fastMs = 0;
+    while (!TakeObservingPeriodChange(E(), period) && fastMs < 10000) {
+        M().clock.Advance(100);
+        fastMs += 100;
+        EXPECT_TRUE(Has(Tick(), u"* Gravity : Sample ignored"));
+    }
+    EXPECT_EQ(period, 500u);
+    // Fast for as long as after a direction was left, then at rest.
+    EXPECT_EQ(fastMs, 2000);
+    M().clock.Advance(500);
+    Tick();
+    EXPECT_FALSE(TakeObservingPeriodChange(E(), period));
+}
+
+TEST_F(DetectionOptionsTest, TimePassedOverIsNoHeldTime) {
+    Start();
+    R().state.detectFastIntervalMs = 100;
+    R().state.detectGravityTolerance = 10;
+    Hold(0, -20, 60); // one sample of 90
+    Tick();
+    Hold(0, -20, 100); // a second of shaking
+    for (int i = 0; i < 10; ++i) {
+        M().clock.Advance(100);
+        Tick();
+    }
+    Hold(0, -20, 60);
+    M().clock.Advance(100);
+    Tick();
+    EXPECT_EQ(PanelDirection(), 0) << "a sample of 90 before the shaking, one after it";
+    // The hold has its first 100 ms only: 900 ms more of good samples are needed.
+    for (int i = 0; i < 8; ++i) {
+        M().clock.Advance(100);
+        Tick();
+        EXPECT_EQ(PanelDirection(), 0) << i;
+    }
+    M().clock.Advance(100);
+    Tick();
+    EXPECT_EQ(PanelDirection(), 90);
+}
+
+TEST_F(DetectionOptionsTest, SettingIniSwitchesOnTheLeaveCredit) {
+    struct Case {
+        const char* lines;
+        int creditMs, minimumMs;
+        Lines traced;
+    };
+    const Case cases[] = {
+        {"[Detection]\r\nLeaveCredit=500\r\nMinimumHold=1000\r\n",
+         500,
+         1000,
+         {V(u"INI::Detection Leave Credit =", 500), V(u"INI::Detection Minimum Hold =", 1000)}},
+        {"[Detection]\r\nLeaveCredit=60000\r\nMinimumHold=60001\r\n",
+         60000,
+         0,
+         {V(u"INI::Detection Leave Credit =", 60000)}},
+        {"[Detection]\r\nLeaveCredit=0\r\nMinimumHold=-1\r\n", 0, 0, {}},
+        // The least hold alone shortens nothing: no option is on.
+        {"[Detection]\r\nMinimumHold=1000\r\n",
+         0,
+         1000,
+         {V(u"INI::Detection Minimum Hold =", 1000)}},
+    };
+    for (const Case& c : cases) {
+        WriteSettingIni("", std::string("VarexMode=0\r\n") + c.lines);
+        Start();
+        LoadDetectionSettings(R().state, R().trace, R().settings);
+        EXPECT_EQ(R().state.detectLeaveCreditMs, c.creditMs) << c.lines;
+        EXPECT_EQ(R().state.detectMinimumHoldMs, c.minimumMs) << c.lines;
+        EXPECT_EQ(AnyDetectionOption(R().state), c.creditMs != 0) << c.lines;
+        EXPECT_EQ(Traced(), c.traced) << c.lines;
+    }
+}
+
+TEST_F(DetectionOptionsTest, TheTimeTakenToLeaveTheDisplaysDirectionShortensTheHold) {
+    struct Case {
+        const char* name;
+        int fastMs;    // 0: the hold counted in observing periods of 500 ms
+        int leavingMs; // without a direction between the display's and the new one
+        bool cameBack; // back to the display's direction once before
+        int creditMs, minimumMs;
+        int credited;     // traced at the new direction's first sample
+        int turnsAfterMs; // from that sample on
+    };
+    // The full hold is 1700 ms.
+    const Case cases[] = {
+        {"flicked over: no credit", 100, 0, false, 500, 1000, 0, 1700},
+        {"left slowly: the time taken", 100, 400, false, 500, 1000, 400, 1300},
+        {"left slower still: the credit's bound", 100, 1000, false, 500, 1000, 500, 1200},
+        {"the least hold", 100, 2000, false, 1500, 1000, 1500, 1000},
+        {"no least hold", 100, 2000, false, 1500, 0, 1500, 200},
+        // Left at once, back 100 ms later, left again 100 ms after that: 900 ms, not 1100.
+        {"came back in between: left anew", 100, 1000, true, 1500, 0, 900, 800},
+        {"counted in periods", 0, 1000, false, 500, 1000, 500, 1500},
+    };
+    for (const Case& c : cases) {
+        Start(Machine::Slate, 1700);
+        AppState& s = R().state;
+        s.detectFastIntervalMs = c.fastMs;
+        s.detectLeaveCreditMs = c.creditMs;
+        s.detectMinimumHoldMs = c.minimumMs;
+        const std::uint64_t period = c.fastMs != 0 ? 100 : 500;
+        auto tick = [&] {
+            M().clock.Advance(period);
+            return Tick();
+        };
+        TurnPanelByHand(0);
+        Hold(20, 0, 60); // the display's direction
+        tick();
+        tick();
+        for (int ms = 0; ms < c.leavingMs; ms += static_cast<int>(period)) {
+            Hold(0, 0, 64); // on the way: no direction
+            tick();
+            if (c.cameBack && ms == 0) {
+                Hold(20, 0, 60);
+                tick();
+                Hold(0, 0, 64);
+            }
+        }
+        Hold(0, -20, 60); // 90
+        Lines arrived = tick();
+        EXPECT_NE(std::find(arrived.begin(), arrived.end(),
+                            V(u"- Detection Leave Credit = ", c.credited)),
+                  arrived.end())
+            << c.name;
+        int heldMs = 0;
+        while (PanelDirection() != 90 && heldMs < 5000) {
+            tick();
+            heldMs += static_cast<int>(period);
+        }
+        EXPECT_EQ(heldMs, c.turnsAfterMs) << c.name;
+    }
+}
+
 TEST_F(DetectionOptionsTest, PausingReturnsTheTimerToTheObservingInterval) {
     Start();
     R().state.detectFastIntervalMs = 100;
@@ -347,6 +522,8 @@ TEST_F(DetectionOptionsTest, EveryOptionOnAddsNoAllocationToATick) {
             s.detectFastIntervalMs = 50;
             s.detectStillSpread = 20;
             s.detectHoldGapMs = 2000;
+            s.detectLeaveCreditMs = 500;
+            s.detectMinimumHoldMs = 1000;
         }
         Hold(20, 0, 61);
         for (int i = 0; i < 3; ++i) {

@@ -98,13 +98,14 @@ SettingOverride Detection(const std::u16string& key, const std::u16string& value
 
 } // namespace
 
-const char* const kRecommended =
-    "recommended: FastInterval=50, StillSpread=20, GrvSensitivityTime=1500, GainHold=5000";
+const char* const kRecommended = "recommended: FastInterval=50, StillSpread=20, LeaveCredit=500, "
+                                 "MinimumHold=1000, GrvSensitivityTime=1700, GainHold=5000";
 const char* const kSeed = "Orientix, seed defaults";
 
 std::vector<SettingOverride> RecommendedSettings() {
     return {Detection(u"FastInterval", u"50"), Detection(u"StillSpread", u"20"),
-            Line(u"DefaultSetting", u"GrvSensitivityTime", u"1500"),
+            Detection(u"LeaveCredit", u"500"), Detection(u"MinimumHold", u"1000"),
+            Line(u"DefaultSetting", u"GrvSensitivityTime", u"1700"),
             Detection(u"GainHold", u"5000")};
 }
 
@@ -128,8 +129,23 @@ std::vector<Contender> DetectionContenders() {
     list.push_back(Orientix("FastInterval=50, GrvSensitivityTime=1500",
                             {Detection(u"FastInterval", u"50"),
                              Line(u"DefaultSetting", u"GrvSensitivityTime", u"1500")}));
+    // The first round's recommended set: looking fast, held still, a longer hold.
+    list.push_back(Orientix("FastInterval=50, StillSpread=20, GrvSensitivityTime=1500",
+                            {Detection(u"FastInterval", u"50"), Detection(u"StillSpread", u"20"),
+                             Line(u"DefaultSetting", u"GrvSensitivityTime", u"1500")}));
+    // The hold counted from when the tablet left the display's orientation: a longer full
+    // hold that a deliberate turn's time leaving shortens, with and without the stillness.
+    list.push_back(Orientix("FastInterval=50, LeaveCredit=500, MinimumHold=1000, "
+                            "GrvSensitivityTime=1700",
+                            {Detection(u"FastInterval", u"50"), Detection(u"LeaveCredit", u"500"),
+                             Detection(u"MinimumHold", u"1000"),
+                             Line(u"DefaultSetting", u"GrvSensitivityTime", u"1700")}));
     list.push_back(Orientix(kRecommended, RecommendedSettings()));
-    // What the goal's cut of wrong turns would cost in latency: a longer hold still.
+    // The same full hold without the credit: what the credit buys back.
+    list.push_back(Orientix("FastInterval=50, StillSpread=20, GrvSensitivityTime=1700",
+                            {Detection(u"FastInterval", u"50"), Detection(u"StillSpread", u"20"),
+                             Line(u"DefaultSetting", u"GrvSensitivityTime", u"1700")}));
+    // A longer hold still.
     list.push_back(Orientix("FastInterval=50, StillSpread=20, GrvSensitivityTime=1750",
                             {Detection(u"FastInterval", u"50"), Detection(u"StillSpread", u"20"),
                              Line(u"DefaultSetting", u"GrvSensitivityTime", u"1750")}));
@@ -140,6 +156,17 @@ std::vector<Contender> DetectionContenders() {
     list.push_back(Orientix("FastInterval=50, StillSpread=20, GrvSensitivityTime=300",
                             {Detection(u"FastInterval", u"50"), Detection(u"StillSpread", u"20"),
                              Line(u"DefaultSetting", u"GrvSensitivityTime", u"300")}));
+    // The same with the hold counted from leaving, tuned to the phone listener's medians.
+    list.push_back(Orientix("FastInterval=50, StillSpread=20, LeaveCredit=600, MinimumHold=500, "
+                            "GrvSensitivityTime=1000",
+                            {Detection(u"FastInterval", u"50"), Detection(u"StillSpread", u"20"),
+                             Detection(u"LeaveCredit", u"600"), Detection(u"MinimumHold", u"500"),
+                             Line(u"DefaultSetting", u"GrvSensitivityTime", u"1000")}));
+    list.push_back(Orientix("FastInterval=50, StillSpread=20, LeaveCredit=300, MinimumHold=100, "
+                            "GrvSensitivityTime=400",
+                            {Detection(u"FastInterval", u"50"), Detection(u"StillSpread", u"20"),
+                             Detection(u"LeaveCredit", u"300"), Detection(u"MinimumHold", u"100"),
+                             Line(u"DefaultSetting", u"GrvSensitivityTime", u"400")}));
     list.push_back(Phone("phone listener, 66 ms", kPhonePollMs));
     list.push_back(Phone("phone listener, 500 ms", kOrientixPollMs));
     list.push_back(Proxy("sensor proxy, 700 ms", peers::kSensorProxyPollMs));
@@ -181,6 +208,12 @@ std::string GoalLines(const std::vector<ScoreRow>& rows) {
     std::snprintf(line, sizeof(line),
                   "- median latency %+lld ms against the seed defaults (goal at most +250): %s\n",
                   extra, verdict(extra <= 250));
+    text += line;
+    long long extra95 = static_cast<long long>(best->LatencyPercentile(95)) -
+                        static_cast<long long>(seed->LatencyPercentile(95));
+    std::snprintf(line, sizeof(line),
+                  "- p95 latency %+lld ms against the seed defaults (goal at most +500): %s\n",
+                  extra95, verdict(extra95 <= 500));
     text += line;
     std::snprintf(line, sizeof(line), "- missed turns %d against %d (goal no more): %s\n",
                   best->missedTurns, seed->missedTurns,
