@@ -82,7 +82,7 @@ TEST(SvgDrawing, TheProgramsReasonWhereTheDisplayDidNotFollow) {
     s.gravity = {{0, 0}, {4000, 90}, {10000, 270}, {11000, 0}, {13000, 90}};
     using D = vt::Decision;
     auto tick = [&](std::uint64_t t, D d, std::string detail = {}) {
-        s.ticks.push_back({t, d, std::move(detail)});
+        s.ticks.push_back({t, d, std::move(detail), true});
         s.sensor.push_back({t, {0, 0, 0}, true});
     };
     for (std::uint64_t t = 500; t < 4000; t += 500) {

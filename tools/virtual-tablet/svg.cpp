@@ -77,43 +77,50 @@ struct Reason {
     std::string colour;
 };
 
-Reason ReasonOf(Decision decision, const std::string& detail) {
-    switch (decision) {
-    case Decision::Holding:
-        return {"held too briefly", "#f1ce63"};
-    case Decision::NoDirection:
-        return {"no direction", "#bab0ac"};
-    case Decision::SensorFailed:
-        return {"sensor read failed", "#7b1f1f"};
-    case Decision::Forbidden:
-        return {"forbidden direction", "#ff9d9a"};
-    case Decision::AutoPause:
-        return {"auto-pause holds", "#b07aa1"};
-    case Decision::Paused:
-        return {"paused", "#7f7f7f"};
-    case Decision::OtherSession:
-        return {"another user", "#499894"};
-    case Decision::NotPanelAlone:
-        return {"not the panel alone", "#8cd17d"};
-    case Decision::DisplayFailed:
-        return {"display refused", "#d37295"};
-    case Decision::Profile: {
-        bool docked = detail.find("_DOCKED") != std::string::npos;
-        bool convertible = detail.find("CONVERTIBLE") != std::string::npos;
-        std::string text = detail.find("NOTE") == std::string::npos ? "docked"
-                           : convertible ? (docked ? "docked, notebook mode" : "notebook mode")
-                           : docked      ? "a notebook, docked"
-                                         : "a notebook";
-        return {text, "#a0cbe8"};
+// The colour of each reason; its name is the text timeline's (ReasonText).
+Reason ReasonOf(const WhyNot& why) {
+    if (why.waiting) {
+        return {why.Text(), "#ededed"};
     }
+    const char* colour = "";
+    switch (why.decision) {
+    case Decision::Holding:
+        colour = "#f1ce63";
+        break;
+    case Decision::NoDirection:
+        colour = "#bab0ac";
+        break;
+    case Decision::SensorFailed:
+        colour = "#7b1f1f";
+        break;
+    case Decision::Forbidden:
+        colour = "#ff9d9a";
+        break;
+    case Decision::AutoPause:
+        colour = "#b07aa1";
+        break;
+    case Decision::Paused:
+        colour = "#7f7f7f";
+        break;
+    case Decision::OtherSession:
+        colour = "#499894";
+        break;
+    case Decision::NotPanelAlone:
+        colour = "#8cd17d";
+        break;
+    case Decision::DisplayFailed:
+        colour = "#d37295";
+        break;
+    case Decision::Profile:
+        colour = "#a0cbe8";
+        break;
     case Decision::Turned:
     case Decision::Agrees:
         break;
     }
-    return {};
+    return {why.Text(), colour};
 }
 
-const Reason kWaiting{"holding", "#ededed"};
 const Reason kAsleep{"asleep", "#3b3b7a"};
 
 // The value of a step series at t.
@@ -327,62 +334,15 @@ public:
         return pieces;
     }
 
-    std::uint64_t TickPeriod() const {
-        std::map<std::uint64_t, int> gaps;
-        for (std::size_t i = 1; i < series_.ticks.size(); ++i) {
-            ++gaps[series_.ticks[i].t - series_.ticks[i - 1].t];
-        }
-        std::uint64_t best = 500;
-        int most = 0;
-        for (const auto& [gap, n] : gaps) {
-            if (gap > 0 && n > most) {
-                best = gap;
-                most = n;
-            }
-        }
-        return best;
-    }
+    std::uint64_t TickPeriod() const { return vt::TickPeriod(series_); }
 
-    // Where gravity pointed somewhere the display did not go, or where the observer did not
-    // read it at all, the observer's reason; the time a turn waited for its hold is shown pale,
-    // a hold given up before its time as too brief.
+    // The observer's reasons where the display did not follow gravity (the text timeline's
+    // "not turned" lines come from the same stretches), and the machine asleep.
     std::vector<Piece> ReasonPieces() const {
         std::vector<Piece> pieces;
-        std::uint64_t period = TickPeriod();
-        const auto& ticks = series_.ticks;
-        for (std::size_t i = 0; i < ticks.size(); ++i) {
-            const Tick& tick = ticks[i];
-            int gravity = ValueAt(series_.gravity, tick.t);
-            int display = ValueAt(series_.display, tick.t);
-            Reason r = ReasonOf(tick.decision, tick.detail);
-            bool always =
-                tick.decision == Decision::NoDirection || tick.decision == Decision::SensorFailed;
-            // Where nothing read the sensor at this tick (another user, say), the reason tells
-            // why the program did not even look.
-            bool read = std::binary_search(
-                series_.sensor.begin(), series_.sensor.end(), SensorPoint{tick.t, {}, true},
-                [](const SensorPoint& a, const SensorPoint& b) { return a.t < b.t; });
-            if (r.text.empty() || (!always && read && (gravity < 0 || gravity == display))) {
-                continue;
-            }
-            if (tick.decision == Decision::Holding) {
-                // The hold ends with a turn to this direction: it only waited.
-                std::size_t j = i + 1;
-                while (j < ticks.size() && ticks[j].decision == Decision::Holding &&
-                       ValueAt(series_.gravity, ticks[j].t) == gravity) {
-                    ++j;
-                }
-                if (j < ticks.size() && ticks[j].decision == Decision::Turned) {
-                    r = kWaiting;
-                }
-            }
-            std::uint64_t next = i + 1 < ticks.size() ? ticks[i + 1].t : end_;
-            std::uint64_t to = std::min(next, tick.t + period);
-            if (!pieces.empty() && pieces.back().to == tick.t && pieces.back().label == r.text) {
-                pieces.back().to = to;
-            } else if (to > tick.t) {
-                pieces.push_back({tick.t, to, r.colour, r.text, ""});
-            }
+        for (const WhyNot& why : WhyNotTurned(series_)) {
+            Reason r = ReasonOf(why);
+            pieces.push_back({why.from, std::min(why.to, end_), r.colour, r.text, ""});
         }
         for (const Piece& p :
              StepPieces(series_.asleep, [](int v) { return v == 1 ? kAsleep : Reason{}; })) {
@@ -682,8 +642,8 @@ public:
             Legend(kLeft, axisY + 60, seen);
         }
         Text(kLeft, axisY + 82,
-             "Gravity is drawn as the screen is turned: on a convertible in tablet mode the "
-             "sensor in the base reads the mirror (the text timeline gives the sensor's).",
+             "Gravity in the screen's frame, as in the text timeline: on a convertible in "
+             "tablet mode the sensor in the base reads the mirror.",
              "class=\"small\"");
         Text(kLeft, axisY + 95,
              "Where changes come too quick to draw apart, a column shows the share of each "
