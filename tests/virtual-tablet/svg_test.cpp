@@ -116,7 +116,8 @@ TEST(SvgDrawing, TheProgramsReasonWhereTheDisplayDidNotFollow) {
 }
 
 // A simulated day with an event every few minutes and a turn every minute: labels keep their
-// distance and length, lanes are summed up by columns, and the file stays small.
+// distance and say in full what they stand for, lanes are summed up by columns, and the file
+// stays small.
 TEST(SvgDrawing, ASimulatedDayStaysLegible) {
     vt::Series s;
     s.endMs = 24ull * 3600 * 1000;
@@ -135,20 +136,24 @@ TEST(SvgDrawing, ASimulatedDayStaysLegible) {
     std::string svg = vt::DrawSvg(s, "a day");
     EXPECT_LT(svg.size(), 2u << 20) << "bytes";
     EXPECT_TRUE(Has(svg, ">12:00:00</text>")) << "hours on the axis";
-    std::regex label("class=\"mark\" transform=\"rotate\\(-40 ([0-9.]+) [0-9.]+\\)\">([^<]*)<");
+    // Too many groups for rows of labels: each is numbered above the lanes, in its order, and
+    // named in full in the list below.
+    std::regex label("<text x=\"([0-9.]+)\" y=\"[0-9.]+\" class=\"mark\">([^<]*)<");
     double last = -100;
     int labels = 0;
     for (auto it = std::sregex_iterator(svg.begin(), svg.end(), label);
          it != std::sregex_iterator(); ++it) {
         double x = std::stod((*it)[1]);
         EXPECT_GE(x - last, 16.0) << (*it)[2];
-        EXPECT_LE((*it)[2].length(), 36u) << (*it)[2];
+        EXPECT_EQ((*it)[2].str(), std::to_string(labels + 1));
         last = x;
         ++labels;
     }
     EXPECT_GT(labels, 20);
     EXPECT_LT(labels, 60);
-    EXPECT_TRUE(Has(svg, " events: hold \u00d7")) << "a group says what it holds";
+    EXPECT_EQ(Count(svg, "hold roll -60 and a long comment that goes on \u00d7"), labels)
+        << "each group says what it holds, uncut";
+    EXPECT_TRUE(Has(svg, ">1 \u00b7 0:00:00 \u00b7 hold roll -60 and a long comment")) << svg;
 }
 
 } // namespace

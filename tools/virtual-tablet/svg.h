@@ -13,6 +13,12 @@ namespace vt {
 
 std::string DrawSvg(const Series& series, const std::string& title);
 
+// How wide the drawing takes a text to be, in pixels, at a font size: the drawing places its
+// labels by this, so that none touches another. An average character of DejaVu Sans and Verdana
+// is narrower than this.
+inline constexpr double kCharWidth = 0.62;
+double TextWidth(const std::string& text, double fontSize);
+
 // A text as it may stand in an SVG document, in an element or an attribute.
 std::string SvgEscape(const std::string& text);
 

@@ -363,6 +363,7 @@ void Timeline::PollMenus() {
         }
         Line("menu",
              menu.chosen == 0 ? std::string("closed, nothing chosen") : "chosen: " + chosen);
+        series_.menus.push_back({machine_.clock.Now(), menu.chosen == 0 ? "nothing" : chosen});
     }
 }
 
@@ -405,6 +406,7 @@ void Timeline::PollTray() {
         icon_.image = image;
         icon_.tip = tip;
     }
+    PushStep(series_.balloon, icon != nullptr && icon->balloon ? 1 : 0);
     const auto& balloons = machine_.notificationArea.balloonsShown;
     for (; icon_.balloons < balloons.size(); ++icon_.balloons) {
         const sim::Balloon& b = balloons[icon_.balloons];

@@ -70,6 +70,7 @@ struct Series {
     std::vector<Step> monitors;   // a Topology: 0 panel alone, 1 extended, 2 clone, 3 external
     std::vector<Step> asleep;     // 1 while the machine sleeps
     std::vector<Step> console;    // 1 while the user has the console, 0 another user
+    std::vector<Step> balloon;    // 1 while a balloon of the program is up
     std::vector<Tick> ticks;      // the observer's decisions (needs the program's trace)
     bool traced = false;          // the program wrote its trace, so `ticks` is complete
     struct Mark {
@@ -77,6 +78,7 @@ struct Series {
         std::string label;
     };
     std::vector<Mark> events;
+    std::vector<Mark> menus; // each tray menu when it closed: the item chosen, or none
     std::uint64_t endMs = 0;
 };
 
