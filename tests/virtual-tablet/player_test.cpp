@@ -39,6 +39,17 @@ TEST(Player, AMenuThatCannotOpenLeavesNoChoiceForTheNextOne) {
                       [](const std::string& l) { return l.find("registry   Pause =") != l.npos; }),
         2)
         << "the pause written at the start and toggled once, by /PT";
+    // The drawing's lane of menus and balloons: the balloon of /PT while it is up, and the one
+    // menu that opened.
+    ASSERT_EQ(r.series.menus.size(), 1u);
+    EXPECT_EQ(r.series.menus[0].t, 8000u);
+    EXPECT_EQ(r.series.menus[0].label, "Auto Pause");
+    const std::vector<vt::Step> balloon = {{0, 0}, {1000, 1}, {1000 + vt::kBalloonShowsMs, 0}};
+    ASSERT_EQ(r.series.balloon.size(), balloon.size());
+    for (std::size_t i = 0; i < balloon.size(); ++i) {
+        EXPECT_EQ(r.series.balloon[i].t, balloon[i].t) << i;
+        EXPECT_EQ(r.series.balloon[i].value, balloon[i].value) << i;
+    }
 }
 
 TEST(Player, EventsForTheProgramWaitForItAndStopWhenItEnds) {

@@ -34,6 +34,8 @@ TEST(SvgDrawing, LanesStepsAndLabels) {
     s.asleep = {{0, 0}};
     s.console = {{0, 1}};
     s.monitors = {{0, 0}, {8000, 1}};
+    s.balloon = {{0, 0}, {6000, 1}, {9500, 0}};
+    s.menus = {{4000, "Pause Rotation"}};
     s.events = {{1000, "hold roll -60 <portrait>"}, {4000, "menu pause & more"}};
     std::string svg = vt::DrawSvg(s, "A \"title\"");
 
@@ -57,6 +59,12 @@ TEST(SvgDrawing, LanesStepsAndLabels) {
     EXPECT_EQ(Count(svg, "class=\"failed\""), 2)
         << "the failed read in the sensor and gravity lanes";
     EXPECT_TRUE(Has(svg, ">extended</text>"));
+    // Menus and balloons have their lane: the balloon while it is up, each menu as a mark with
+    // the item chosen.
+    EXPECT_TRUE(Has(svg, ">menus, balloons</text>"));
+    EXPECT_TRUE(Has(svg, "width=\"308.0\" height=\"16.0\" fill=\"#ffbe7d\"")) << "3.5 s of balloon";
+    EXPECT_TRUE(Has(svg, ">menu: Pause Rotation</text>"));
+    EXPECT_TRUE(Has(svg, ">balloon</text>"));
     EXPECT_TRUE(Has(svg, "The program's trace was off")) << "no ticks were traced";
 }
 

@@ -654,7 +654,10 @@ public:
             double w = TextWidth(label, kSmallFont);
             auto span = static_cast<std::uint64_t>((w + 8) * static_cast<double>(end_) / kPlot);
             if (w <= room && !BalloonAt(menus[i].t, menus[i].t + span)) {
-                Text(x + 4, y + h / 2 + 3.5, label, "class=\"small\"");
+                // On a halo: the events' lines run through this lane.
+                Text(
+                    x + 4, y + h / 2 + 3.5, label,
+                    "class=\"small\" style=\"paint-order:stroke;stroke:#ffffff;stroke-width:3px\"");
             }
         }
     }
