@@ -123,6 +123,19 @@ TEST(SvgLabels, TheCheckSeesTextsOnEachOther) {
         << "one row below the other is apart";
 }
 
+// Many events at one moment make a label longer than the picture is wide: numbered instead.
+TEST(SvgLabels, ALabelTooLongForThePictureIsNumbered) {
+    vt::Series s;
+    s.endMs = 10000;
+    for (int i = 0; i < 30; ++i) {
+        s.events.push_back({5000, "rotate-by-hand " + std::to_string(i)});
+    }
+    std::string svg = vt::DrawSvg(s, "crowded");
+    EXPECT_EQ(Collisions(svg), std::vector<std::string>{});
+    EXPECT_NE(svg.find("class=\"mark\">1</text>"), std::string::npos) << svg;
+    EXPECT_NE(svg.find("rotate-by-hand 29"), std::string::npos) << "named in full in the list";
+}
+
 // The walkthrough (events a few seconds apart), a simulated day (too many for rows: numbered)
 // and a bus ride (motion, a dense sensor lane).
 TEST(SvgLabels, NoneLieOnEachOtherInRealRuns) {

@@ -529,6 +529,9 @@ public:
             Label l{x, x + 3, x + 3 + w, 0, texts[i], false};
             if (l.right > kWidth - 4) {
                 l = {x, x - 3 - w, x - 3, 0, texts[i], true};
+                if (l.left < 4) {
+                    return std::nullopt; // too long for the picture either way: numbered
+                }
             }
             auto fits = [&](int row) {
                 for (const Label& o : labels) {
