@@ -16,13 +16,15 @@ namespace {
 
 constexpr double kWidth = 1200;
 constexpr double kLeft = 170;  // lane names
-constexpr double kRight = 150; // room for the last labels, which lean to the right
+constexpr double kRight = 150; // room for the last labels and the sensor's scale
 constexpr double kTop = 46;    // the title and its note
 // Event labels stand in rows above the lanes; when they would need more rows than this, each
 // group of events gets a number there and a line of the legend below.
 constexpr int kLabelRows = 4;
 constexpr double kRowH = 15;
+// The font sizes of the style sheet's classes that the layout measures.
 constexpr double kMarkFont = 11;
+constexpr double kValueFont = 11;
 constexpr double kSmallFont = 10;
 constexpr double kPlot = kWidth - kLeft - kRight;
 // Steps narrower than this are summarised: their column shows the share of each value.
@@ -228,7 +230,7 @@ public:
     };
 
     static bool Fits(const std::string& label, double width) {
-        return !label.empty() && width > TextWidth(label, 11) + 6;
+        return !label.empty() && width > TextWidth(label, kValueFont) + 6;
     }
 
     void Pieces(const std::vector<Piece>& pieces, double y, double h) {
