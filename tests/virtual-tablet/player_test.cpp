@@ -4,6 +4,7 @@
 #include "cli.h"
 #include "player.h"
 #include "program.h"
+#include "svg.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,17 @@ TEST(Player, AMenuThatCannotOpenLeavesNoChoiceForTheNextOne) {
                       [](const std::string& l) { return l.find("registry   Pause =") != l.npos; }),
         2)
         << "the pause written at the start and toggled once, by /PT";
+    // The drawing's lane of menus and balloons: the balloon of /PT while it is up, and the one
+    // menu that opened.
+    ASSERT_EQ(r.series.menus.size(), 1u);
+    EXPECT_EQ(r.series.menus[0].t, 8000u);
+    EXPECT_EQ(r.series.menus[0].label, "Auto Pause");
+    const std::vector<vt::Step> balloon = {{0, 0}, {1000, 1}, {1000 + vt::kBalloonShowsMs, 0}};
+    ASSERT_EQ(r.series.balloon.size(), balloon.size());
+    for (std::size_t i = 0; i < balloon.size(); ++i) {
+        EXPECT_EQ(r.series.balloon[i].t, balloon[i].t) << i;
+        EXPECT_EQ(r.series.balloon[i].value, balloon[i].value) << i;
+    }
 }
 
 TEST(Player, EventsForTheProgramWaitForItAndStopWhenItEnds) {
@@ -129,6 +141,84 @@ TEST(Player, TheObserversDecisionsComeFromItsTrace) {
     EXPECT_TRUE(silent.series.ticks.empty());
 }
 
+std::vector<std::string> Kind(const vt::PlayResult& result, const std::string& kind) {
+    std::vector<std::string> lines;
+    for (const std::string& line : result.lines) {
+        if (line.find("    " + kind + " ") != std::string::npos) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+// Where gravity points somewhere the display does not follow, the text says the observer's
+// reason once, and again only after the display followed or gravity agreed; the drawing's lane
+// shows the same reasons from the same stretches.
+TEST(Player, TheTextSaysWhyTheDisplayDidNotTurn) {
+    struct Case {
+        std::string scenario;
+        std::vector<std::string> said; // every "not turned" line
+    };
+    const Case cases[] = {
+        // Back within the hold time, and once more for long enough: only the first was too brief.
+        {"0s hold pitch 60\n2s hold roll -60\n2.6s hold pitch 60\n5s hold roll -60\n",
+         {"    2.000    not turned held too briefly"}},
+        // Paused: gravity away from the display, back to agree, away again.
+        {"0s hold pitch 60\n1s menu pause\n2s hold roll -60\n4s hold pitch 60\n6s hold roll -60\n"
+         "8s hold roll 60\n",
+         {"    2.000    not turned paused", "    6.000    not turned paused"}},
+        // One stretch, its reason changing: forbidden, then paused as well.
+        {"setting [System] DirectioLimit_180=1\n0s hold pitch 60\n2s hold pitch -60\n"
+         "4s menu pause\n",
+         {"    2.000    not turned forbidden direction", "    4.000    not turned paused"}},
+        {"0s hold pitch 60\n1s monitor extended\n2s hold roll -60\n",
+         {"    2.000    not turned not the panel alone"}},
+        {"0s hold pitch 60\n0s menu auto-pause\n1s hold roll -60\n4s rotate-by-hand 0\n",
+         {"    4.000    not turned auto-pause holds"}},
+        {"product convertible\n0s hold pitch 60\n2s hold roll -60\n",
+         {"    2.000    not turned notebook mode"}},
+        // Flat, or a failed read: the gravity line tells it, with no "not turned" of its own.
+        {"0s hold pitch 60\n2s flat\n3s sensor fails\n", {}},
+    };
+    for (const Case& c : cases) {
+        vt::PlayResult r = PlayText(c.scenario + "10s end\n");
+        EXPECT_EQ(Kind(r, "not turned"), c.said) << c.scenario;
+        std::string svg = vt::DrawSvg(r.series, "t");
+        for (const vt::WhyNot& why : vt::WhyNotTurned(r.series)) {
+            EXPECT_NE(svg.find(">" + why.Text() + "</text>"), std::string::npos)
+                << why.Text() << " in the drawing's lane or legend: " << c.scenario;
+        }
+    }
+}
+
+// On a convertible in tablet mode the text gives gravity in the screen's frame, as the drawing
+// does, where it compares with the display, and names the sensor's own direction beside it.
+TEST(Player, TextAndDrawingShareTheScreensFrame) {
+    vt::PlayResult r = PlayText("product convertible\n0s tablet-mode on\n0s hold pitch 60\n"
+                                "2s hold roll -60\n5s tablet-mode off\n6s end\n");
+    EXPECT_TRUE(Has(r, "    2.000    gravity    points to 90 in the screen's frame (the sensor in "
+                       "the base reads 270)"));
+    EXPECT_TRUE(Has(r, "    3.000    display    turned to 90 (portrait)"));
+    ASSERT_FALSE(r.series.gravity.empty());
+    EXPECT_EQ(r.series.gravity.back().value, 90) << "the drawing's gravity at the end";
+    EXPECT_EQ(Kind(r, "gravity").size(), 2u)
+        << "unfolded, the screen still points to 90: no change to tell";
+}
+
+// Past a minute the times read as a scenario writes them, in one column however long the run.
+TEST(Player, LongRunsShowTheirTimesAsScenariosWriteThem) {
+    vt::PlayResult r = PlayText("0s hold pitch 60\n1:30 hold roll -60\n1:00:02 hold pitch 60\n"
+                                "1:00:05 end\n");
+    EXPECT_TRUE(Has(r, "      0.000  > start orientix.exe"));
+    EXPECT_TRUE(Has(r, "   1:30.000  > hold roll -60 (sensor X 0, Y -55, Z 32)"));
+    EXPECT_TRUE(Has(r, "1:00:02.000  > hold pitch 60 (sensor X 55, Y 0, Z 32)"));
+    EXPECT_TRUE(Has(r, "1:00:05.000    program    the scenario ends; orientix.exe is still "
+                       "running"));
+    for (const std::string& line : r.lines) {
+        EXPECT_EQ(line.find('.'), 7u) << "the column of times: " << line;
+    }
+}
+
 // The antenna gain on the real program, a tablet put down on a table and picked up by the
 // motion model: with GainHold it goes low after the hold from when the tablet came to lie
 // flat, at the latest the hold after the put-down ended, and high again likewise; once each.
@@ -183,6 +273,7 @@ TEST(Player, TheGainHoldDoesNotCountASleepAsHeld) {
     EXPECT_LE(gain[1].t, 66000u);
 }
 
+TEST(Cli, RefusesWhatItCannotPlay) {
 TEST(Cli, RefusesWhatItCannotPlay) {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "vt-cli-test";
     std::filesystem::create_directories(dir);

@@ -145,6 +145,15 @@ TEST(ScenarioFormat, Times) {
         {"1:02.5", 62500},
         {"0:00", 0},
         {"10:00", 600000},
+        {"1390:00", 83400000}, // minutes may run past an hour
+        {"1:00:00", 3600000},
+        {"23:10:00.5", 83400500},
+        {"1:60:00", std::nullopt},
+        {"1:5:00", std::nullopt},
+        {"1:00:60", std::nullopt},
+        {"1:00:0", std::nullopt},
+        {"1::00", std::nullopt},
+        {"1:00:00:00", std::nullopt},
         {"2", std::nullopt},
         {"1.0001s", std::nullopt},
         {"s", std::nullopt},
@@ -165,6 +174,33 @@ TEST(ScenarioFormat, Times) {
     }
     EXPECT_EQ(vt::FormatTime(0), "0.000");
     EXPECT_EQ(vt::FormatTime(62500), "62.500");
+}
+
+// The timeline writes its times as a scenario would: seconds below a minute, then m:ss and from
+// an hour on h:mm:ss, each read back by the parser as the same moment.
+TEST(ScenarioFormat, ClockTimesReadBackAsTheSameMoment) {
+    struct Case {
+        std::uint64_t ms;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "0.000"},
+        {59999, "59.999"},
+        {60000, "1:00.000"},
+        {83500, "1:23.500"},
+        {3599999, "59:59.999"},
+        {3600000, "1:00:00.000"},
+        {83400000, "23:10:00.000"},
+        {7 * 86400000ull + 1, "168:00:00.001"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(vt::ClockTime(c.ms), c.text) << c.ms;
+        std::string written = vt::ClockTime(c.ms);
+        if (c.ms < 60000) {
+            written += "s"; // below a minute the notation needs its unit
+        }
+        EXPECT_EQ(ParseTime(written), c.ms) << written;
+    }
 }
 
 // A malformed scenario never runs: the error names the file, the line and what was expected.

@@ -34,6 +34,8 @@ TEST(SvgDrawing, LanesStepsAndLabels) {
     s.asleep = {{0, 0}};
     s.console = {{0, 1}};
     s.monitors = {{0, 0}, {8000, 1}};
+    s.balloon = {{0, 0}, {6000, 1}, {9500, 0}};
+    s.menus = {{4000, "Pause Rotation"}};
     s.events = {{1000, "hold roll -60 <portrait>"}, {4000, "menu pause & more"}};
     std::string svg = vt::DrawSvg(s, "A \"title\"");
 
@@ -57,6 +59,12 @@ TEST(SvgDrawing, LanesStepsAndLabels) {
     EXPECT_EQ(Count(svg, "class=\"failed\""), 2)
         << "the failed read in the sensor and gravity lanes";
     EXPECT_TRUE(Has(svg, ">extended</text>"));
+    // Menus and balloons have their lane: the balloon while it is up, each menu as a mark with
+    // the item chosen.
+    EXPECT_TRUE(Has(svg, ">menus, balloons</text>"));
+    EXPECT_TRUE(Has(svg, "width=\"308.0\" height=\"16.0\" fill=\"#ffbe7d\"")) << "3.5 s of balloon";
+    EXPECT_TRUE(Has(svg, ">menu: Pause Rotation</text>"));
+    EXPECT_TRUE(Has(svg, ">balloon</text>"));
     EXPECT_TRUE(Has(svg, "The program's trace was off")) << "no ticks were traced";
 }
 
@@ -82,7 +90,7 @@ TEST(SvgDrawing, TheProgramsReasonWhereTheDisplayDidNotFollow) {
     s.gravity = {{0, 0}, {4000, 90}, {10000, 270}, {11000, 0}, {13000, 90}};
     using D = vt::Decision;
     auto tick = [&](std::uint64_t t, D d, std::string detail = {}) {
-        s.ticks.push_back({t, d, std::move(detail)});
+        s.ticks.push_back({t, d, std::move(detail), true});
         s.sensor.push_back({t, {0, 0, 0}, true});
     };
     for (std::uint64_t t = 500; t < 4000; t += 500) {
@@ -116,7 +124,8 @@ TEST(SvgDrawing, TheProgramsReasonWhereTheDisplayDidNotFollow) {
 }
 
 // A simulated day with an event every few minutes and a turn every minute: labels keep their
-// distance and length, lanes are summed up by columns, and the file stays small.
+// distance and say in full what they stand for, lanes are summed up by columns, and the file
+// stays small.
 TEST(SvgDrawing, ASimulatedDayStaysLegible) {
     vt::Series s;
     s.endMs = 24ull * 3600 * 1000;
@@ -135,20 +144,24 @@ TEST(SvgDrawing, ASimulatedDayStaysLegible) {
     std::string svg = vt::DrawSvg(s, "a day");
     EXPECT_LT(svg.size(), 2u << 20) << "bytes";
     EXPECT_TRUE(Has(svg, ">12:00:00</text>")) << "hours on the axis";
-    std::regex label("class=\"mark\" transform=\"rotate\\(-40 ([0-9.]+) [0-9.]+\\)\">([^<]*)<");
+    // Too many groups for rows of labels: each is numbered above the lanes, in its order, and
+    // named in full in the list below.
+    std::regex label("<text x=\"([0-9.]+)\" y=\"[0-9.]+\" class=\"mark\">([^<]*)<");
     double last = -100;
     int labels = 0;
     for (auto it = std::sregex_iterator(svg.begin(), svg.end(), label);
          it != std::sregex_iterator(); ++it) {
         double x = std::stod((*it)[1]);
         EXPECT_GE(x - last, 16.0) << (*it)[2];
-        EXPECT_LE((*it)[2].length(), 36u) << (*it)[2];
+        EXPECT_EQ((*it)[2].str(), std::to_string(labels + 1));
         last = x;
         ++labels;
     }
     EXPECT_GT(labels, 20);
     EXPECT_LT(labels, 60);
-    EXPECT_TRUE(Has(svg, " events: hold \u00d7")) << "a group says what it holds";
+    EXPECT_EQ(Count(svg, "hold roll -60 and a long comment that goes on \u00d7"), labels)
+        << "each group says what it holds, uncut";
+    EXPECT_TRUE(Has(svg, ">1 \u00b7 0:00:00 \u00b7 hold roll -60 and a long comment")) << svg;
 }
 
 } // namespace

@@ -654,19 +654,36 @@ std::optional<std::uint64_t> ParseTime(std::string_view written) {
     }
     std::size_t colon = text.find(':');
     if (colon != std::string_view::npos) {
-        auto minutes = Integer<std::uint64_t>(text.substr(0, colon));
-        std::string_view seconds = text.substr(colon + 1);
-        if (!minutes || seconds.size() < 2 ||
-            !std::isdigit(static_cast<unsigned char>(seconds[0])) ||
-            !std::isdigit(static_cast<unsigned char>(seconds[1])) ||
-            (seconds.size() > 2 && seconds[2] != '.')) {
+        // m:ss or h:mm:ss; the part after a colon has two digits and stays below 60.
+        auto twoDigits = [](std::string_view part) {
+            return part.size() >= 2 && std::isdigit(static_cast<unsigned char>(part[0])) &&
+                   std::isdigit(static_cast<unsigned char>(part[1])) &&
+                   (part.size() == 2 || part[2] == '.');
+        };
+        auto lead = Integer<std::uint64_t>(text.substr(0, colon));
+        std::string_view rest = text.substr(colon + 1);
+        std::uint64_t hours = 0;
+        std::size_t second = rest.find(':');
+        if (second != std::string_view::npos) {
+            std::string_view minutesPart = rest.substr(0, second);
+            if (!lead || minutesPart.size() != 2 || !twoDigits(minutesPart)) {
+                return std::nullopt;
+            }
+            hours = *lead;
+            lead = Integer<std::uint64_t>(minutesPart);
+            if (!lead || *lead >= 60 || hours > 1000) {
+                return std::nullopt;
+            }
+            rest = rest.substr(second + 1);
+        }
+        if (!lead || !twoDigits(rest)) {
             return std::nullopt;
         }
-        auto s = Decimal(seconds, 1000);
-        if (!s || *s >= 60000 || *minutes > 100000) {
+        auto s = Decimal(rest, 1000);
+        if (!s || *s >= 60000 || *lead > 100000) {
             return std::nullopt;
         }
-        return *minutes * 60000 + *s;
+        return hours * 3600000 + *lead * 60000 + *s;
     }
     if (text.size() > 2 && text.substr(text.size() - 2) == "ms") {
         auto ms = Integer<std::uint64_t>(text.substr(0, text.size() - 2));
@@ -702,6 +719,22 @@ std::string FormatTime(std::uint64_t ms) {
     char text[32];
     std::snprintf(text, sizeof(text), "%llu.%03llu", static_cast<unsigned long long>(ms / 1000),
                   static_cast<unsigned long long>(ms % 1000));
+    return text;
+}
+
+std::string ClockTime(std::uint64_t ms) {
+    if (ms < 60000) {
+        return FormatTime(ms);
+    }
+    auto u = [](std::uint64_t v) { return static_cast<unsigned long long>(v); };
+    char text[48];
+    if (ms < 3600000) {
+        std::snprintf(text, sizeof(text), "%llu:%02llu.%03llu", u(ms / 60000), u(ms / 1000 % 60),
+                      u(ms % 1000));
+    } else {
+        std::snprintf(text, sizeof(text), "%llu:%02llu:%02llu.%03llu", u(ms / 3600000),
+                      u(ms / 60000 % 60), u(ms / 1000 % 60), u(ms % 1000));
+    }
     return text;
 }
 

@@ -125,9 +125,12 @@ inline constexpr std::uint64_t kDefaultTail = 5000;
 Scenario ParseScenario(std::string_view text, const std::filesystem::path& path);
 Scenario LoadScenario(const std::filesystem::path& path);
 
-// "12.5s", "500ms", "1m30s", "1:02.5": milliseconds, or none when the text is no time.
+// "12.5s", "500ms", "1m30s", "1:02.5", "1:00:02": milliseconds, or none when the text is no time.
 std::optional<std::uint64_t> ParseTime(std::string_view text);
 // 1234 ms as "1.234".
 std::string FormatTime(std::uint64_t ms);
+// A time as scenarios write it, to the millisecond: seconds below a minute ("59.500"), then
+// minutes:seconds ("1:23.000"), from an hour on hours:minutes:seconds ("23:10:00.000").
+std::string ClockTime(std::uint64_t ms);
 
 } // namespace vt

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 
 namespace vt {
@@ -15,20 +16,33 @@ namespace {
 
 constexpr double kWidth = 1200;
 constexpr double kLeft = 170;  // lane names
-constexpr double kRight = 150; // room for the last labels, which lean to the right
-constexpr double kMarks = 150; // event labels above the lanes
+constexpr double kRight = 150; // room for the last labels and the sensor's scale
 constexpr double kTop = 46;    // the title and its note
+// Event labels stand in rows above the lanes; when they would need more rows than this, each
+// group of events gets a number there and a line of the legend below.
+constexpr int kLabelRows = 4;
+constexpr double kRowH = 15;
+// The font sizes of the style sheet's classes that the layout measures.
+constexpr double kMarkFont = 11;
+constexpr double kValueFont = 11;
+constexpr double kSmallFont = 10;
 constexpr double kPlot = kWidth - kLeft - kRight;
 // Steps narrower than this are summarised: their column shows the share of each value.
 constexpr double kColumn = 2;
 // Event marks closer than this share one label.
 constexpr double kLabelGap = 16;
-constexpr std::size_t kLabelChars = 34;
 
 std::string Num(double v) {
     char text[32];
     std::snprintf(text, sizeof(text), "%.1f", v);
     return text;
+}
+
+// Characters, not bytes, of a UTF-8 text.
+std::size_t TextChars(const std::string& text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
 }
 
 const char* DirectionColour(int degrees) {
@@ -77,43 +91,50 @@ struct Reason {
     std::string colour;
 };
 
-Reason ReasonOf(Decision decision, const std::string& detail) {
-    switch (decision) {
-    case Decision::Holding:
-        return {"held too briefly", "#f1ce63"};
-    case Decision::NoDirection:
-        return {"no direction", "#bab0ac"};
-    case Decision::SensorFailed:
-        return {"sensor read failed", "#7b1f1f"};
-    case Decision::Forbidden:
-        return {"forbidden direction", "#ff9d9a"};
-    case Decision::AutoPause:
-        return {"auto-pause holds", "#b07aa1"};
-    case Decision::Paused:
-        return {"paused", "#7f7f7f"};
-    case Decision::OtherSession:
-        return {"another user", "#499894"};
-    case Decision::NotPanelAlone:
-        return {"not the panel alone", "#8cd17d"};
-    case Decision::DisplayFailed:
-        return {"display refused", "#d37295"};
-    case Decision::Profile: {
-        bool docked = detail.find("_DOCKED") != std::string::npos;
-        bool convertible = detail.find("CONVERTIBLE") != std::string::npos;
-        std::string text = detail.find("NOTE") == std::string::npos ? "docked"
-                           : convertible ? (docked ? "docked, notebook mode" : "notebook mode")
-                           : docked      ? "a notebook, docked"
-                                         : "a notebook";
-        return {text, "#a0cbe8"};
+// The colour of each reason; its name is the text timeline's (ReasonText).
+Reason ReasonOf(const WhyNot& why) {
+    if (why.waiting) {
+        return {why.Text(), "#ededed"};
     }
+    const char* colour = "";
+    switch (why.decision) {
+    case Decision::Holding:
+        colour = "#f1ce63";
+        break;
+    case Decision::NoDirection:
+        colour = "#bab0ac";
+        break;
+    case Decision::SensorFailed:
+        colour = "#7b1f1f";
+        break;
+    case Decision::Forbidden:
+        colour = "#ff9d9a";
+        break;
+    case Decision::AutoPause:
+        colour = "#b07aa1";
+        break;
+    case Decision::Paused:
+        colour = "#7f7f7f";
+        break;
+    case Decision::OtherSession:
+        colour = "#499894";
+        break;
+    case Decision::NotPanelAlone:
+        colour = "#8cd17d";
+        break;
+    case Decision::DisplayFailed:
+        colour = "#d37295";
+        break;
+    case Decision::Profile:
+        colour = "#a0cbe8";
+        break;
     case Decision::Turned:
     case Decision::Agrees:
         break;
     }
-    return {};
+    return {why.Text(), colour};
 }
 
-const Reason kWaiting{"holding", "#ededed"};
 const Reason kAsleep{"asleep", "#3b3b7a"};
 
 // The value of a step series at t.
@@ -123,52 +144,42 @@ int ValueAt(const std::vector<Step>& steps, std::uint64_t t) {
     return after == steps.begin() ? -1 : std::prev(after)->value;
 }
 
-// A label of a group of events: the event itself, or what kinds of event it holds.
-std::string GroupLabel(const std::vector<std::string>& texts) {
-    if (texts.size() == 1) {
-        return texts[0];
-    }
-    std::string same = texts[0] + " \u00d7" + std::to_string(texts.size());
-    if (same.size() <= kLabelChars &&
-        std::all_of(texts.begin(), texts.end(),
-                    [&](const std::string& t) { return t == texts[0]; })) {
-        return same;
-    }
-    std::vector<std::pair<std::string, int>> kinds;
+// What a group of events holds, each distinct event once in its order, repeats counted:
+// "tablet-mode on, hold roll -60 ×3, hold roll 60 ×2".
+std::string GroupText(const std::vector<std::string>& texts) {
+    std::vector<std::pair<std::string, int>> distinct;
     for (const std::string& text : texts) {
-        std::string kind = text.substr(0, text.find(' '));
-        auto it = std::find_if(kinds.begin(), kinds.end(),
-                               [&](const auto& k) { return k.first == kind; });
-        if (it == kinds.end()) {
-            kinds.push_back({kind, 1});
+        auto it = std::find_if(distinct.begin(), distinct.end(),
+                               [&](const auto& d) { return d.first == text; });
+        if (it == distinct.end()) {
+            distinct.push_back({text, 1});
         } else {
             ++it->second;
         }
     }
     std::string label;
-    for (const std::string& text : texts) {
-        label += (label.empty() ? "" : ", ") + text;
-    }
-    if (label.size() <= kLabelChars) {
-        return label;
-    }
-    label = std::to_string(texts.size()) + " events:";
-    for (std::size_t i = 0; i < kinds.size(); ++i) {
-        label += std::string(i == 0 ? " " : ", ") + kinds[i].first +
-                 (kinds[i].second > 1 ? " \u00d7" + std::to_string(kinds[i].second) : "");
+    for (const auto& [text, n] : distinct) {
+        label += (label.empty() ? "" : ", ") + text + (n > 1 ? " ×" + std::to_string(n) : "");
     }
     return label;
 }
 
-std::string Shortened(const std::string& text) {
-    if (text.size() <= kLabelChars) {
-        return text;
+// Lines of at most `chars` characters, broken at blanks where there are any.
+std::vector<std::string> Wrapped(const std::string& text, std::size_t chars) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::istringstream words(text);
+    for (std::string word; words >> word;) {
+        if (!line.empty() && TextChars(line) + 1 + TextChars(word) > chars) {
+            lines.push_back(line);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
     }
-    std::size_t cut = kLabelChars - 1;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
-        --cut; // not inside a UTF-8 sequence
+    if (!line.empty() || lines.empty()) {
+        lines.push_back(line);
     }
-    return text.substr(0, cut) + "\u2026";
+    return lines;
 }
 
 class Drawing {
@@ -219,7 +230,7 @@ public:
     };
 
     static bool Fits(const std::string& label, double width) {
-        return !label.empty() && width > 6.6 * static_cast<double>(label.size()) + 6;
+        return !label.empty() && width > TextWidth(label, kValueFont) + 6;
     }
 
     void Pieces(const std::vector<Piece>& pieces, double y, double h) {
@@ -327,62 +338,15 @@ public:
         return pieces;
     }
 
-    std::uint64_t TickPeriod() const {
-        std::map<std::uint64_t, int> gaps;
-        for (std::size_t i = 1; i < series_.ticks.size(); ++i) {
-            ++gaps[series_.ticks[i].t - series_.ticks[i - 1].t];
-        }
-        std::uint64_t best = 500;
-        int most = 0;
-        for (const auto& [gap, n] : gaps) {
-            if (gap > 0 && n > most) {
-                best = gap;
-                most = n;
-            }
-        }
-        return best;
-    }
+    std::uint64_t TickPeriod() const { return vt::TickPeriod(series_); }
 
-    // Where gravity pointed somewhere the display did not go, or where the observer did not
-    // read it at all, the observer's reason; the time a turn waited for its hold is shown pale,
-    // a hold given up before its time as too brief.
+    // The observer's reasons where the display did not follow gravity (the text timeline's
+    // "not turned" lines come from the same stretches), and the machine asleep.
     std::vector<Piece> ReasonPieces() const {
         std::vector<Piece> pieces;
-        std::uint64_t period = TickPeriod();
-        const auto& ticks = series_.ticks;
-        for (std::size_t i = 0; i < ticks.size(); ++i) {
-            const Tick& tick = ticks[i];
-            int gravity = ValueAt(series_.gravity, tick.t);
-            int display = ValueAt(series_.display, tick.t);
-            Reason r = ReasonOf(tick.decision, tick.detail);
-            bool always =
-                tick.decision == Decision::NoDirection || tick.decision == Decision::SensorFailed;
-            // Where nothing read the sensor at this tick (another user, say), the reason tells
-            // why the program did not even look.
-            bool read = std::binary_search(
-                series_.sensor.begin(), series_.sensor.end(), SensorPoint{tick.t, {}, true},
-                [](const SensorPoint& a, const SensorPoint& b) { return a.t < b.t; });
-            if (r.text.empty() || (!always && read && (gravity < 0 || gravity == display))) {
-                continue;
-            }
-            if (tick.decision == Decision::Holding) {
-                // The hold ends with a turn to this direction: it only waited.
-                std::size_t j = i + 1;
-                while (j < ticks.size() && ticks[j].decision == Decision::Holding &&
-                       ValueAt(series_.gravity, ticks[j].t) == gravity) {
-                    ++j;
-                }
-                if (j < ticks.size() && ticks[j].decision == Decision::Turned) {
-                    r = kWaiting;
-                }
-            }
-            std::uint64_t next = i + 1 < ticks.size() ? ticks[i + 1].t : end_;
-            std::uint64_t to = std::min(next, tick.t + period);
-            if (!pieces.empty() && pieces.back().to == tick.t && pieces.back().label == r.text) {
-                pieces.back().to = to;
-            } else if (to > tick.t) {
-                pieces.push_back({tick.t, to, r.colour, r.text, ""});
-            }
+        for (const WhyNot& why : WhyNotTurned(series_)) {
+            Reason r = ReasonOf(why);
+            pieces.push_back({why.from, std::min(why.to, end_), r.colour, r.text, ""});
         }
         for (const Piece& p :
              StepPieces(series_.asleep, [](int v) { return v == 1 ? kAsleep : Reason{}; })) {
@@ -411,7 +375,8 @@ public:
                 out_ << "<line x1=\"" << Num(kLeft) << "\" x2=\"" << Num(kWidth - kRight)
                      << "\" y1=\"" << Num(Y(v)) << "\" y2=\"" << Num(Y(v))
                      << "\" stroke=\"#dddddd\"/>\n";
-                Text(kLeft + 4, Y(v) - 3, v == 0 ? "0" : (v > 0 ? "+1 g" : "-1 g"),
+                // The scale beside the lane, off the data.
+                Text(kWidth - kRight + 4, Y(v) + 3.5, v == 0 ? "0" : (v > 0 ? "+1 g" : "-1 g"),
                      "class=\"small\"");
             }
         }
@@ -483,10 +448,12 @@ public:
             }
             flush();
         }
-        double lx = kWidth - kRight - 150;
+        // The key of the three lines, off the data: under the lane's name.
+        double lx = kLeft - 10 - 3 * 30;
         for (std::size_t i = 0; i < 3; ++i) {
-            Rect(lx + 50.0 * static_cast<double>(i), y + 6, 14, 4, axes[i].colour);
-            Text(lx + 50.0 * static_cast<double>(i) + 18, y + 12, axes[i].name, "class=\"small\"");
+            double x = lx + 30.0 * static_cast<double>(i);
+            Rect(x, y + h / 2 + 20, 12, 4, axes[i].colour);
+            Text(x + 15, y + h / 2 + 26, axes[i].name, "class=\"small\"");
         }
     }
 
@@ -522,40 +489,212 @@ public:
         Text(kLeft - 30, y + 18, hours ? "h:mm:ss" : "m:ss", "text-anchor=\"end\" class=\"small\"");
     }
 
-    void Labels(double axisY) {
-        // The user's events: a line across every lane, the label above; events too close to
-        // tell apart share one label, which says what they were.
-        struct Group {
-            double x;
-            std::vector<std::string> texts;
-        };
+    // The user's events: a line across every lane, a label above. Events too close to tell
+    // apart form one group. The labels stand in rows, each where it does not touch another; when
+    // more rows would be needed, each group is numbered there and named in full in the legend.
+    struct Group {
+        std::uint64_t t;
+        double x;
+        std::vector<std::string> texts;
+    };
+    struct Label {
+        double x;    // the event line
+        double left; // the text's box
+        double right;
+        int row;
+        std::string text;
+        bool toTheLeft; // ends at its line, as there is no room on the right
+    };
+
+    std::vector<Group> EventGroups() const {
         std::vector<Group> groups;
         for (const Series::Mark& mark : series_.events) {
             double x = X(mark.t);
             if (!groups.empty() && x - groups.back().x < kLabelGap) {
                 groups.back().texts.push_back(mark.label);
             } else {
-                groups.push_back({x, {mark.label}});
+                groups.push_back({mark.t, x, {mark.label}});
             }
         }
-        for (const Group& group : groups) {
-            out_ << "<line x1=\"" << Num(group.x) << "\" x2=\"" << Num(group.x) << "\" y1=\""
-                 << Num(kTop + kMarks - 4) << "\" y2=\"" << Num(axisY)
-                 << "\" stroke=\"#888888\" stroke-opacity=\"0.6\" stroke-dasharray=\"3,3\"/>\n";
-            double ly = kTop + kMarks - 8;
-            out_ << "<text x=\"" << Num(group.x + 3) << "\" y=\"" << Num(ly)
-                 << "\" class=\"mark\" transform=\"rotate(-40 " << Num(group.x + 3) << " "
-                 << Num(ly) << ")\">" << SvgEscape(Shortened(GroupLabel(group.texts)))
-                 << "</text>\n";
+        return groups;
+    }
+
+    // Places the texts in rows, each where it touches no other text; none when one would need
+    // more than `rows` rows. (An event's line runs down from its label through the rows below:
+    // the labels are drawn over the lines, each on a white halo.)
+    static std::optional<std::vector<Label>>
+    InRows(const std::vector<Group>& groups, const std::vector<std::string>& texts, int rows) {
+        std::vector<Label> labels;
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+            double x = groups[i].x;
+            double w = TextWidth(texts[i], kMarkFont);
+            Label l{x, x + 3, x + 3 + w, 0, texts[i], false};
+            if (l.right > kWidth - 4) {
+                l = {x, x - 3 - w, x - 3, 0, texts[i], true};
+                if (l.left < 4) {
+                    return std::nullopt; // too long for the picture either way: numbered
+                }
+            }
+            auto fits = [&](int row) {
+                for (const Label& o : labels) {
+                    if (o.row == row && o.right + 6 > l.left && l.right + 6 > o.left) {
+                        return false;
+                    }
+                }
+                return true;
+            };
+            int row = 0;
+            while (row < rows && !fits(row)) {
+                ++row;
+            }
+            if (row >= rows) {
+                return std::nullopt;
+            }
+            l.row = row;
+            labels.push_back(l);
+        }
+        return labels;
+    }
+
+    void LayOutLabels() {
+        groups_ = EventGroups();
+        std::vector<std::string> texts;
+        for (const Group& g : groups_) {
+            texts.push_back(GroupText(g.texts));
+        }
+        if (auto labels = InRows(groups_, texts, kLabelRows)) {
+            labels_ = *labels;
+        } else {
+            numbered_ = true;
+            std::vector<std::string> numbers;
+            for (std::size_t i = 0; i < groups_.size(); ++i) {
+                numbers.push_back(std::to_string(i + 1));
+            }
+            labels_ = *InRows(groups_, numbers, 1000);
+        }
+        labelRows_ = 1;
+        for (const Label& l : labels_) {
+            labelRows_ = std::max(labelRows_, l.row + 1);
         }
     }
 
-    void Legend(double x, double y, const std::vector<Reason>& entries) {
-        for (const Reason& r : entries) {
-            Rect(x, y - 9, 12, 12, r.colour, " stroke=\"#999999\"");
-            Text(x + 16, y + 1, r.text, "class=\"small\"");
-            x += 28 + 6.2 * static_cast<double>(r.text.size());
+    double MarksHeight() const { return kRowH * labelRows_ + 10; }
+
+    void Labels(double axisY) {
+        const double top = kTop + 4;
+        auto baseline = [&](const Label& l) { return top + kRowH * (l.row + 1) - 4; };
+        for (const Label& l : labels_) {
+            out_ << "<line x1=\"" << Num(l.x) << "\" x2=\"" << Num(l.x) << "\" y1=\""
+                 << Num(baseline(l) - 9) << "\" y2=\"" << Num(axisY)
+                 << "\" stroke=\"#888888\" stroke-opacity=\"0.6\" stroke-dasharray=\"3,3\"/>\n";
         }
+        for (const Label& l : labels_) {
+            Text(l.toTheLeft ? l.right : l.left, baseline(l), l.text,
+                 std::string(l.toTheLeft ? "text-anchor=\"end\" " : "") + "class=\"mark\"");
+        }
+    }
+
+    // The numbered groups in full, in two columns; returns the height used.
+    double NumberedLegend(double y, bool draw) {
+        if (!numbered_) {
+            return 0;
+        }
+        const double column = (kWidth - kLeft - 20) / 2;
+        const double charW = TextWidth("m", kSmallFont);
+        const std::size_t chars = static_cast<std::size_t>((column - 12) / charW);
+        const double lineH = 12.5;
+        // Each entry's lines, then the entries flow down the first column and on into the second.
+        std::vector<std::vector<std::string>> entries;
+        std::size_t total = 0;
+        bool hours = end_ >= 3600000;
+        for (std::size_t i = 0; i < groups_.size(); ++i) {
+            std::string head =
+                std::to_string(i + 1) + " \u00b7 " + ClockText(groups_[i].t, hours) + " \u00b7 ";
+            std::vector<std::string> lines = Wrapped(head + GroupText(groups_[i].texts), chars);
+            total += lines.size();
+            entries.push_back(std::move(lines));
+        }
+        std::size_t half = (total + 1) / 2;
+        std::size_t used = 0;
+        double x = kLeft;
+        double yy = y;
+        double height = 0;
+        for (const auto& lines : entries) {
+            if (used >= half && x == kLeft) {
+                x = kLeft + column + 20;
+                yy = y;
+            }
+            for (std::size_t j = 0; j < lines.size(); ++j) {
+                if (draw) {
+                    Text(x + (j == 0 ? 0 : 12), yy, lines[j], "class=\"small\"");
+                }
+                yy += lineH;
+                ++used;
+            }
+            height = std::max(height, yy - y);
+        }
+        if (draw) {
+            Text(kLeft - 10, y, "events", "text-anchor=\"end\" class=\"small\"");
+        }
+        return height;
+    }
+
+    // Menus (each a mark, at the moment it closed, with what was chosen where there is room)
+    // and balloons (while they are up).
+    void MenusAndBalloons(double y, double h) {
+        Pieces(StepPieces(series_.balloon,
+                          [](int v) {
+                              return v == 1 ? Reason{"balloon", "#ffbe7d"} : Reason{};
+                          }),
+               y, h);
+        const auto& menus = series_.menus;
+        for (std::size_t i = 0; i < menus.size(); ++i) {
+            double x = X(menus[i].t);
+            Rect(x - 1.5, y + 1, 3, h - 2, "#6b4c9a");
+            double room = (i + 1 < menus.size() ? X(menus[i + 1].t) : kWidth - kRight) - x - 10;
+            std::string label = "menu: " + menus[i].label;
+            if (TextWidth(label, kSmallFont) > room) {
+                label = menus[i].label;
+            }
+            double w = TextWidth(label, kSmallFont);
+            auto span = static_cast<std::uint64_t>((w + 8) * static_cast<double>(end_) / kPlot);
+            if (w <= room && !BalloonAt(menus[i].t, menus[i].t + span)) {
+                // On a halo: the events' lines run through this lane.
+                Text(
+                    x + 4, y + h / 2 + 3.5, label,
+                    "class=\"small\" style=\"paint-order:stroke;stroke:#ffffff;stroke-width:3px\"");
+            }
+        }
+    }
+
+    // Whether a balloon is up somewhere between two times (a menu's label would sit on it).
+    bool BalloonAt(std::uint64_t from, std::uint64_t to) const {
+        const auto& b = series_.balloon;
+        for (std::size_t i = 0; i < b.size(); ++i) {
+            std::uint64_t end = i + 1 < b.size() ? b[i + 1].t : end_;
+            if (b[i].value == 1 && b[i].t < to && end > from) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Colour keys in a line, on to the next line where the width ends; returns the lines used.
+    int Legend(double x, double y, const std::vector<Reason>& entries) {
+        int lines = 1;
+        double at = x;
+        for (const Reason& r : entries) {
+            double w = 16 + TextWidth(r.text, kSmallFont);
+            if (at > x && at + w > kWidth - 10) {
+                at = x;
+                y += 16;
+                ++lines;
+            }
+            Rect(at, y - 9, 12, 12, r.colour, " stroke=\"#999999\"");
+            Text(at + 16, y + 1, r.text, "class=\"small\"");
+            at += w + 12;
+        }
+        return lines;
     }
 
     std::string Run(const std::string& title) {
@@ -604,7 +743,8 @@ public:
         const double bandH = 30;
         const double flagH = 18;
         const double gap = 8;
-        double y = kTop + kMarks;
+        LayOutLabels();
+        double y = kTop + MarksHeight();
         const double sensorY = y;
         y += sensorH + gap;
         const double gravityY = y;
@@ -612,20 +752,14 @@ public:
         const double displayY = y;
         y += bandH + gap;
         const double reasonY = y;
-        y += bandH + gap + 14;
+        y += bandH + gap;
+        const double menuY = y;
+        y += flagH + gap + 14;
         const double machineY = y;
         y += static_cast<double>(machine.size()) * (flagH + 4) + gap;
         const double axisY = y;
-        const double height = axisY + 104;
 
-        out_ << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-             << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << Num(kWidth)
-             << "\" height=\"" << Num(height) << "\" viewBox=\"0 0 " << Num(kWidth) << " "
-             << Num(height) << "\" font-family=\"DejaVu Sans, Verdana, sans-serif\">\n"
-             << "<style>text{font-size:12px;fill:#222222} .lane{font-size:13px} "
-                ".small{font-size:10px;fill:#555555} .value{font-size:11px} "
-                ".mark{font-size:11px} .title{font-size:16px;font-weight:bold}</style>\n";
-        Rect(0, 0, kWidth, height, "#ffffff");
+        // The body first: its height is known once the legends below the axis are laid out.
         Text(kLeft, 22, title, "class=\"title\"");
         Text(kLeft, 38,
              series_.traced
@@ -653,6 +787,8 @@ public:
         LaneName(reasonY, bandH, "why not turned", "the program's reason");
         std::vector<Piece> reasons = ReasonPieces();
         Pieces(reasons, reasonY, bandH);
+        LaneName(menuY, flagH, "menus, balloons");
+        MenusAndBalloons(menuY, flagH);
         for (std::size_t i = 0; i < machine.size(); ++i) {
             double ly = machineY + static_cast<double>(i) * (flagH + 4);
             LaneName(ly, flagH, machine[i].name);
@@ -661,14 +797,16 @@ public:
         Text(kLeft - 10, machineY - 4, "the machine", "text-anchor=\"end\" class=\"small\"");
 
         Axis(axisY);
-        Legend(kLeft, axisY + 40,
-               {{"0", DirectionColour(0)},
-                {"90", DirectionColour(90)},
-                {"180", DirectionColour(180)},
-                {"270", DirectionColour(270)},
-                {"no direction", DirectionColour(-1)},
-                {"not read", "#ffffff"},
-                {"failed read", "#7b1f1f"}});
+        y = axisY + 40;
+        int lines = Legend(kLeft, y,
+                           {{"0", DirectionColour(0)},
+                            {"90", DirectionColour(90)},
+                            {"180", DirectionColour(180)},
+                            {"270", DirectionColour(270)},
+                            {"no direction", DirectionColour(-1)},
+                            {"not read", "#ffffff"},
+                            {"failed read", "#7b1f1f"}});
+        y += 16 * lines + 4;
         // The reasons that occur, each once.
         std::vector<Reason> seen;
         for (const Piece& p : reasons) {
@@ -678,28 +816,54 @@ public:
             }
         }
         if (!seen.empty()) {
-            Text(kLeft - 10, axisY + 61, "reasons", "text-anchor=\"end\" class=\"small\"");
-            Legend(kLeft, axisY + 60, seen);
+            Text(kLeft - 10, y + 1, "reasons", "text-anchor=\"end\" class=\"small\"");
+            y += 16 * Legend(kLeft, y, seen) + 4;
         }
-        Text(kLeft, axisY + 82,
-             "Gravity is drawn as the screen is turned: on a convertible in tablet mode the "
-             "sensor in the base reads the mirror (the text timeline gives the sensor's).",
+        if (numbered_) {
+            y += NumberedLegend(y, true) + 6;
+        }
+        Text(kLeft, y + 2,
+             "Gravity in the screen's frame, as in the text timeline: on a convertible in "
+             "tablet mode the sensor in the base reads the mirror.",
              "class=\"small\"");
-        Text(kLeft, axisY + 95,
-             "Where changes come too quick to draw apart, a column shows the share of each "
-             "colour; event labels close together are summed up.",
+        Text(kLeft, y + 15,
+             numbered_ ? "Where changes come too quick to draw apart, a column shows the share of "
+                         "each colour; the events are numbered above and named in the list."
+                       : "Where changes come too quick to draw apart, a column shows the share of "
+                         "each colour; events close together share one label.",
              "class=\"small\"");
-        out_ << "</svg>\n";
-        return out_.str();
+        const double height = y + 26;
+
+        std::ostringstream svg;
+        svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << Num(kWidth) << "\" height=\""
+            << Num(height) << "\" viewBox=\"0 0 " << Num(kWidth) << " " << Num(height)
+            << "\" font-family=\"DejaVu Sans, Verdana, sans-serif\">\n"
+            << "<style>text{font-size:12px;fill:#222222} .lane{font-size:13px} "
+               ".small{font-size:10px;fill:#555555} .value{font-size:11px} "
+               ".mark{font-size:11px;paint-order:stroke;stroke:#ffffff;stroke-width:3px} "
+               ".title{font-size:16px;font-weight:bold}</style>\n"
+            << "<rect x=\"0\" y=\"0\" width=\"" << Num(kWidth) << "\" height=\"" << Num(height)
+            << "\" fill=\"#ffffff\"/>\n"
+            << out_.str() << "</svg>\n";
+        return svg.str();
     }
 
 private:
     const Series& series_;
     std::uint64_t end_ = 1;
     std::ostringstream out_;
+    std::vector<Group> groups_;
+    std::vector<Label> labels_;
+    int labelRows_ = 1;
+    bool numbered_ = false;
 };
 
 } // namespace
+
+double TextWidth(const std::string& text, double fontSize) {
+    return kCharWidth * fontSize * static_cast<double>(TextChars(text));
+}
 
 std::string SvgEscape(const std::string& text) {
     std::string out;

@@ -6,6 +6,7 @@
 #include "scenario.h"
 #include "setup.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace vt {
@@ -154,13 +155,24 @@ void Timeline::Line(const std::string& kind, const std::string& text) {
     // name what changed in a column.
     char head[64];
     if (kind == ">" || kind == "|") {
-        std::snprintf(head, sizeof(head), "%9s  %s ", FormatTime(machine_.clock.Now()).c_str(),
-                      kind.c_str());
+        std::snprintf(head, sizeof(head), "  %s ", kind.c_str());
     } else {
-        std::snprintf(head, sizeof(head), "%9s    %-10s ", FormatTime(machine_.clock.Now()).c_str(),
-                      kind.c_str());
+        std::snprintf(head, sizeof(head), "    %-10s ", kind.c_str());
     }
-    lines_.push_back(head + text);
+    lines_.push_back({ClockTime(machine_.clock.Now()), head + text});
+}
+
+std::vector<std::string> Timeline::Lines() const {
+    std::size_t width = 9;
+    for (const Entry& e : lines_) {
+        width = std::max(width, e.time.size());
+    }
+    std::vector<std::string> lines;
+    lines.reserve(lines_.size());
+    for (const Entry& e : lines_) {
+        lines.push_back(std::string(width - e.time.size(), ' ') + e.time + e.text);
+    }
+    return lines;
 }
 
 void Timeline::UserEvent(const std::string& text) {
@@ -200,7 +212,9 @@ void Timeline::Decided(Decision decision, std::string detail) {
         return;
     }
     tickOpen_ = false;
-    series_.ticks.push_back({machine_.clock.Now(), decision, std::move(detail)});
+    std::uint64_t now = machine_.clock.Now();
+    series_.ticks.push_back({now, decision, std::move(detail), readYet_ && lastRead_ == now});
+    tickLines_.push_back(lines_.size());
 }
 
 // The observer's trace says what it decided; the section heads say whose read the sensor
@@ -214,8 +228,14 @@ void Timeline::ObserverSaid(std::u16string_view message) {
         tickOpen_ = true;
     } else if (is(u"### GainControl : Start")) {
         reader_ = Reader::Gain;
-    } else if (is(u"### GainControl : End") || is(u"Leave : Rotation observing timer")) {
+    } else if (is(u"### GainControl : End")) {
         reader_ = Reader::Unknown;
+    } else if (is(u"Leave : Rotation observing timer")) {
+        reader_ = Reader::Unknown;
+        // A reason is the tick's conclusion: it stands after what the tick read and changed.
+        if (!series_.ticks.empty() && series_.ticks.back().t == machine_.clock.Now()) {
+            tickLines_.back() = lines_.size();
+        }
     } else if (is(u"Pause/NotCurrent/NotSingleLCD")) {
         std::optional<bool> paused = probe.paused ? probe.paused() : std::nullopt;
         std::optional<bool> session = probe.sessionActive ? probe.sessionActive() : std::nullopt;
@@ -343,6 +363,7 @@ void Timeline::PollMenus() {
         }
         Line("menu",
              menu.chosen == 0 ? std::string("closed, nothing chosen") : "chosen: " + chosen);
+        series_.menus.push_back({machine_.clock.Now(), menu.chosen == 0 ? "nothing" : chosen});
     }
 }
 
@@ -385,6 +406,7 @@ void Timeline::PollTray() {
         icon_.image = image;
         icon_.tip = tip;
     }
+    PushStep(series_.balloon, icon != nullptr && icon->balloon ? 1 : 0);
     const auto& balloons = machine_.notificationArea.balloonsShown;
     for (; icon_.balloons < balloons.size(); ++icon_.balloons) {
         const sim::Balloon& b = balloons[icon_.balloons];
@@ -457,8 +479,18 @@ void Timeline::PollGain() {
     PushStep(series_.gain, gain_);
 }
 
+void Timeline::NoteRead() {
+    std::uint64_t now = machine_.clock.Now();
+    lastRead_ = now;
+    readYet_ = true;
+    if (!series_.ticks.empty() && series_.ticks.back().t == now) {
+        series_.ticks.back().read = true; // read after the observer decided, in its tick
+    }
+}
+
 void Timeline::SensorRead(std::uint32_t sample) {
     ++samplesSeen_;
+    NoteRead();
     SensorPoint point{machine_.clock.Now(), Decode(sample), true};
     if (keepSensorSeries) {
         series_.sensor.push_back(point);
@@ -472,27 +504,41 @@ void Timeline::SensorRead(std::uint32_t sample) {
 
 namespace {
 
-std::string GravityText(int direction) {
-    return direction == -2 ? std::string("not read: the sensor read failed")
-           : direction < 0 ? std::string("no clear direction")
-                           : "points to " + std::to_string(direction);
-}
-
 int Mirrored(int direction) {
     return direction < 0 ? direction : (direction + 180) % 360;
+}
+
+// `direction` in the screen's frame; where the screen lies mirrored over the sensor, the line
+// says so and what the sensor itself reads.
+std::string GravityText(int direction, bool mirrored) {
+    if (direction == -2) {
+        return "not read: the sensor read failed";
+    }
+    if (direction < 0) {
+        return "no clear direction";
+    }
+    std::string text = "points to " + std::to_string(direction);
+    if (mirrored) {
+        text += " in the screen's frame (the sensor in the base reads " +
+                std::to_string(Mirrored(direction)) + ")";
+    }
+    return text;
 }
 
 } // namespace
 
 // The gravity lines follow the observer's reads, which decide the rotation. The antenna gain
 // control reads the sensor on its own within the same tick; its read is shown only where it
-// disagrees with the observer's, and says whose it is.
-void Timeline::GravityOfRead(int direction) {
+// disagrees with the observer's, and says whose it is. Both in the screen's frame, as the
+// drawing has them.
+void Timeline::GravityOfRead(int sensorDirection) {
+    int direction = screenMirrored ? Mirrored(sensorDirection) : sensorDirection;
     if (reader_ == Reader::Gain) {
         if (direction == gravity_) {
             gainShown_ = -3;
         } else if (direction != gainShown_) {
-            Line("gravity", "the antenna gain's own read: " + GravityText(direction));
+            Line("gravity",
+                 "the antenna gain's own read: " + GravityText(direction, screenMirrored));
             gainShown_ = direction;
         }
     } else {
@@ -500,13 +546,13 @@ void Timeline::GravityOfRead(int direction) {
         gainShown_ = -3;
     }
     if (direction != kReadFailed) {
-        PushStep(series_.gravity, screenMirrored ? Mirrored(direction) : direction);
+        PushStep(series_.gravity, direction);
     }
 }
 
 void Timeline::Gravity(int direction) {
     if (direction != gravity_) {
-        Line("gravity", GravityText(direction));
+        Line("gravity", GravityText(direction, screenMirrored));
         gravity_ = direction;
     }
 }
@@ -516,6 +562,7 @@ void Timeline::PollSensor() {
     int reads = machine_.shockSensorDriver.sampleReads;
     int failed = (reads - sampleReads_) - samplesSeen_;
     for (int i = 0; i < failed; ++i) {
+        NoteRead();
         series_.sensor.push_back({machine_.clock.Now(), {}, false});
         if (probe.gravity) {
             GravityOfRead(kReadFailed);
@@ -547,6 +594,144 @@ void Timeline::PollProgram() {
 void Timeline::Finish() {
     Poll();
     series_.endMs = machine_.clock.Now();
+    SayWhyNotTurned();
+}
+
+// Each stretch in which the display did not follow gravity gets one line with the observer's
+// reason, where the tick that began it decided: once per reason, again after the display
+// followed or gravity agreed. A hold that ended in a turn only waited, and no direction or a
+// failed read has its gravity line already.
+void Timeline::SayWhyNotTurned() {
+    if (reasonsSaid_) {
+        return;
+    }
+    reasonsSaid_ = true;
+    std::vector<Entry> merged;
+    std::size_t next = 0;
+    for (const WhyNot& why : WhyNotTurned(series_)) {
+        if (why.waiting || why.decision == Decision::NoDirection ||
+            why.decision == Decision::SensorFailed) {
+            continue;
+        }
+        std::size_t at = tickLines_[why.tick];
+        for (; next < at; ++next) {
+            merged.push_back(std::move(lines_[next]));
+        }
+        char head[32];
+        std::snprintf(head, sizeof(head), "    %-10s ", "not turned");
+        merged.push_back({ClockTime(why.from), head + why.Text()});
+    }
+    for (; next < lines_.size(); ++next) {
+        merged.push_back(std::move(lines_[next]));
+    }
+    lines_ = std::move(merged);
+}
+
+std::string ReasonText(Decision decision, const std::string& detail) {
+    switch (decision) {
+    case Decision::Holding:
+        return "held too briefly";
+    case Decision::NoDirection:
+        return "no direction";
+    case Decision::SensorFailed:
+        return "sensor read failed";
+    case Decision::Forbidden:
+        return "forbidden direction";
+    case Decision::AutoPause:
+        return "auto-pause holds";
+    case Decision::Paused:
+        return "paused";
+    case Decision::OtherSession:
+        return "another user";
+    case Decision::NotPanelAlone:
+        return "not the panel alone";
+    case Decision::DisplayFailed:
+        return "display refused";
+    case Decision::Profile: {
+        bool docked = detail.find("_DOCKED") != std::string::npos;
+        bool convertible = detail.find("CONVERTIBLE") != std::string::npos;
+        return detail.find("NOTE") == std::string::npos ? "docked"
+               : convertible ? (docked ? "docked, notebook mode" : "notebook mode")
+               : docked      ? "a notebook, docked"
+                             : "a notebook";
+    }
+    case Decision::Turned:
+    case Decision::Agrees:
+        break;
+    }
+    return {};
+}
+
+std::string WhyNot::Text() const {
+    return waiting ? std::string("holding") : ReasonText(decision, detail);
+}
+
+namespace {
+
+// The value of a step series at t.
+int ValueAt(const std::vector<Step>& steps, std::uint64_t t) {
+    auto after = std::upper_bound(steps.begin(), steps.end(), t,
+                                  [](std::uint64_t at, const Step& s) { return at < s.t; });
+    return after == steps.begin() ? -1 : std::prev(after)->value;
+}
+
+} // namespace
+
+std::uint64_t TickPeriod(const Series& series) {
+    std::map<std::uint64_t, int> gaps;
+    for (std::size_t i = 1; i < series.ticks.size(); ++i) {
+        ++gaps[series.ticks[i].t - series.ticks[i - 1].t];
+    }
+    std::uint64_t best = 500;
+    int most = 0;
+    for (const auto& [gap, n] : gaps) {
+        if (gap > 0 && n > most) {
+            best = gap;
+            most = n;
+        }
+    }
+    return best;
+}
+
+std::vector<WhyNot> WhyNotTurned(const Series& series) {
+    std::vector<WhyNot> stretches;
+    const std::uint64_t period = TickPeriod(series);
+    const std::uint64_t end = std::max<std::uint64_t>(series.endMs, 1000);
+    const auto& ticks = series.ticks;
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        const Tick& tick = ticks[i];
+        if (tick.decision == Decision::Turned || tick.decision == Decision::Agrees) {
+            continue;
+        }
+        int gravity = ValueAt(series.gravity, tick.t);
+        int display = ValueAt(series.display, tick.t);
+        bool always =
+            tick.decision == Decision::NoDirection || tick.decision == Decision::SensorFailed;
+        // Where nothing read the sensor at this tick (another user, say), the reason tells why
+        // the program did not even look.
+        if (!always && tick.read && (gravity < 0 || gravity == display)) {
+            continue;
+        }
+        WhyNot why{tick.t, tick.t, tick.decision, tick.detail, false, i};
+        if (tick.decision == Decision::Holding) {
+            // The hold ends with a turn to this direction: it only waited.
+            std::size_t j = i + 1;
+            while (j < ticks.size() && ticks[j].decision == Decision::Holding &&
+                   ValueAt(series.gravity, ticks[j].t) == gravity) {
+                ++j;
+            }
+            why.waiting = j < ticks.size() && ticks[j].decision == Decision::Turned;
+        }
+        std::uint64_t next = i + 1 < ticks.size() ? ticks[i + 1].t : end;
+        why.to = std::min(next, tick.t + period);
+        if (!stretches.empty() && stretches.back().to == tick.t &&
+            stretches.back().Text() == why.Text()) {
+            stretches.back().to = why.to;
+        } else if (why.to > tick.t) {
+            stretches.push_back(std::move(why));
+        }
+    }
+    return stretches;
 }
 
 } // namespace vt

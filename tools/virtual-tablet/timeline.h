@@ -54,6 +54,7 @@ struct Tick {
     std::uint64_t t = 0;
     Decision decision = Decision::Agrees;
     std::string detail; // Profile: the profile's name, as the trace gives it
+    bool read = false;  // the sensor was read at this tick (by the observer or the gain control)
 };
 
 struct Series {
@@ -69,6 +70,7 @@ struct Series {
     std::vector<Step> monitors;   // a Topology: 0 panel alone, 1 extended, 2 clone, 3 external
     std::vector<Step> asleep;     // 1 while the machine sleeps
     std::vector<Step> console;    // 1 while the user has the console, 0 another user
+    std::vector<Step> balloon;    // 1 while a balloon of the program is up
     std::vector<Tick> ticks;      // the observer's decisions (needs the program's trace)
     bool traced = false;          // the program wrote its trace, so `ticks` is complete
     struct Mark {
@@ -76,8 +78,30 @@ struct Series {
         std::string label;
     };
     std::vector<Mark> events;
+    std::vector<Mark> menus; // each tray menu when it closed: the item chosen, or none
     std::uint64_t endMs = 0;
 };
+
+// A stretch of time in which the display did not follow gravity, and the observer's reason. The
+// drawing's "why not turned" lane and the text timeline's "not turned" lines both come from here.
+struct WhyNot {
+    std::uint64_t from = 0;
+    std::uint64_t to = 0;
+    Decision decision = Decision::Holding;
+    std::string detail;
+    bool waiting = false;     // a hold that ended in a turn to its direction: it only waited
+    std::size_t tick = 0;     // the tick where the stretch begins
+    std::string Text() const; // "held too briefly", "forbidden direction", ... ("holding")
+};
+
+// Where gravity pointed somewhere the display did not go, or where the observer did not read it
+// at all, the observer's reason at each tick, joined into stretches of one reason. No direction
+// and failed reads count always. Each stretch lasts to the next tick, at most one period.
+std::vector<WhyNot> WhyNotTurned(const Series& series);
+// The most common time between two observing ticks (500 ms when there are too few).
+std::uint64_t TickPeriod(const Series& series);
+// The reason as the timeline and the drawing name it; empty for a turn or an agreement.
+std::string ReasonText(Decision decision, const std::string& detail);
 
 // What the program keeps that the machine does not show: the observer's auto-pause, and its
 // gravity classification with the thresholds it derived from setting.ini.
@@ -111,12 +135,14 @@ public:
 
     ProgramProbe probe;
     bool showTrace = false;
-    // The screen lies over the sensor turned by half a turn (a convertible in tablet mode): the
-    // drawing shows gravity in the screen's frame.
+    // The screen lies over the sensor turned by half a turn (a convertible in tablet mode). The
+    // timeline and the drawing both give gravity in the screen's frame, where it compares with
+    // the display's rotation; the gravity lines then name the sensor's direction as well.
     bool screenMirrored = false;
     bool keepSensorSeries = true; // every read in Data().sensor
 
-    const std::vector<std::string>& Lines() const { return lines_; }
+    // Every line, the times in one column as wide as the longest needs.
+    std::vector<std::string> Lines() const;
     const Series& Data() const { return series_; }
 
     // "90 (portrait)"
@@ -140,8 +166,19 @@ private:
     static constexpr int kReadFailed = -2;
     void PushStep(std::vector<Step>& steps, int value);
 
+    void SayWhyNotTurned();
+    void NoteRead();
+
     sim::Machine& machine_;
-    std::vector<std::string> lines_;
+    struct Entry {
+        std::string time; // as scenarios write it
+        std::string text; // the rest of the line, after the time
+    };
+    std::vector<Entry> lines_;
+    std::vector<std::size_t> tickLines_; // for each tick, the lines before its decision
+    bool reasonsSaid_ = false;
+    std::uint64_t lastRead_ = 0;
+    bool readYet_ = false;
     Series series_;
 
     std::map<std::u16string, std::string> registry_;
