@@ -274,7 +274,6 @@ TEST(Player, TheGainHoldDoesNotCountASleepAsHeld) {
 }
 
 TEST(Cli, RefusesWhatItCannotPlay) {
-TEST(Cli, RefusesWhatItCannotPlay) {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "vt-cli-test";
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "bad.scenario") << "1s flat\n2s jump\n";
