@@ -189,7 +189,9 @@ std::optional<std::string> ParseMotion(const std::vector<std::string_view>& w, M
     return std::nullopt;
 }
 
-MotionModel::MotionModel(const std::vector<Event>& events, std::uint64_t seed) : seed_(seed) {
+MotionModel::MotionModel(const std::vector<Event>& events, std::uint64_t seed,
+                         std::uint64_t glanceRampMs)
+    : seed_(seed) {
     Random random(Mix(seed));
     for (double& phase : tremorPhase_) {
         phase = random.Between(0, kTwoPi);
@@ -235,9 +237,11 @@ MotionModel::MotionModel(const std::vector<Event>& events, std::uint64_t seed) :
             wish(t, m.orientation);
             break;
         case K::Glance: {
-            double ramp = std::min(350.0, d / 3);
+            double ramp = std::min(static_cast<double>(glanceRampMs), d / 3);
             AddKeys(t, ramp, m.orientation, homeLean);
             AddKeys(t + d - ramp, ramp, homeTheta, homeLean);
+            labels_.glances.push_back({e.atMs, e.atMs + m.durationMs,
+                                       static_cast<std::uint64_t>(std::lround(d - 2 * ramp))});
             break;
         }
         case K::Walk:
@@ -309,12 +313,14 @@ MotionModel::MotionModel(const std::vector<Event>& events, std::uint64_t seed) :
             double ramp = std::min(2500.0, d / 3);
             AddKeys(t, ramp, lying, 20);
             AddKeys(t + d - ramp, ramp, homeTheta, homeLean);
+            labels_.ambiguous.push_back({e.atMs, e.atMs + m.durationMs + kAmbiguousAfterMs});
             break;
         }
         }
     }
     std::stable_sort(holders_.begin(), holders_.end(),
                      [](const Span& a, const Span& b) { return a.from < b.from; });
+    labels_.wanted = wanted_;
 }
 
 void MotionModel::AddKeys(double t, double duration, double theta, double lean) {

@@ -10,8 +10,31 @@
 
 namespace vt {
 
+UnwantedTurn ClassifyUnwantedTurn(const ScoreLabels& labels, std::uint64_t ms) {
+    for (const ScoreLabels::Span& s : labels.ambiguous) {
+        if (ms >= s.from && ms <= s.to) {
+            return {true, 0};
+        }
+    }
+    for (const ScoreLabels::Glance& g : labels.glances) {
+        if (ms >= g.from && ms <= g.to) {
+            return {false, GlanceCost(g.heldOverMs)};
+        }
+    }
+    return {false, 1};
+}
+
+double GlanceCost(std::uint64_t heldOverMs) {
+    double d = static_cast<double>(heldOverMs);
+    return std::clamp((static_cast<double>(kGlanceSeenMs) - d) / kGlanceCostSpanMs, 0.0, 1.0);
+}
+
 double TurnScore::WrongTurnsPerHour() const {
     return scoredMs == 0 ? 0 : wrongTurns / Hours();
+}
+
+double TurnScore::WrongCostPerHour() const {
+    return scoredMs == 0 ? 0 : wrongCost / Hours();
 }
 
 std::uint64_t TurnScore::LatencyPercentile(int percent) const {
@@ -31,6 +54,14 @@ double TurnScore::WrongTimePercent() const {
 
 void AddRun(TurnScore& score, const std::vector<Step>& wanted, const std::vector<Step>& display,
             std::uint64_t endMs) {
+    ScoreLabels labels;
+    labels.wanted = wanted;
+    AddRun(score, labels, display, endMs);
+}
+
+void AddRun(TurnScore& score, const ScoreLabels& labels, const std::vector<Step>& display,
+            std::uint64_t endMs) {
+    const std::vector<Step>& wanted = labels.wanted;
     std::size_t wi = 0;
     std::size_t di = 0;
     int wish = -1;
@@ -74,7 +105,13 @@ void AddRun(TurnScore& score, const std::vector<Step>& wanted, const std::vector
             int next = display[di++].value;
             if (next != shown) {
                 if (wish >= 0 && next != wish) {
-                    ++score.wrongTurns;
+                    UnwantedTurn turn = ClassifyUnwantedTurn(labels, t);
+                    if (turn.ambiguous) {
+                        ++score.lyingTurns;
+                    } else {
+                        ++score.wrongTurns;
+                        score.wrongCost += turn.cost;
+                    }
                 }
                 if (pending && next == wish) {
                     score.latenciesMs.push_back(t - pendingSince);
@@ -96,7 +133,7 @@ std::vector<ScoreRow> ScoreScenarios(const std::vector<Scenario>& scenarios,
     std::vector<ScoreRow> rows;
     std::vector<MotionModel> models;
     for (const Scenario& s : scenarios) {
-        models.emplace_back(s.events, s.machine.motionSeed);
+        models.emplace_back(s.events, s.machine.motionSeed, s.machine.glanceRampMs);
     }
     for (const Contender& c : contenders) {
         ScoreRow row{c.name, {}};
@@ -104,7 +141,7 @@ std::vector<ScoreRow> ScoreScenarios(const std::vector<Scenario>& scenarios,
             const Scenario& s = scenarios[i];
             std::uint64_t endMs = s.events.back().atMs;
             if (c.reference) {
-                AddRun(row.score, models[i].Wanted(), c.reference(models[i], endMs), endMs);
+                AddRun(row.score, models[i].Labels(), c.reference(models[i], endMs), endMs);
                 continue;
             }
             Scenario played = s;
@@ -114,7 +151,7 @@ std::vector<ScoreRow> ScoreScenarios(const std::vector<Scenario>& scenarios,
             PlayOptions quiet = options;
             quiet.trace = false;
             PlayResult result = Play(played, quiet, program);
-            AddRun(row.score, models[i].Wanted(), result.series.display, endMs);
+            AddRun(row.score, models[i].Labels(), result.series.display, endMs);
         }
         rows.push_back(std::move(row));
     }
@@ -176,6 +213,36 @@ int RunScore(const std::vector<std::filesystem::path>& paths, const PlayOptions&
     return 0;
 }
 
+namespace {
+
+std::string Printf(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof(text), format, value);
+    return text;
+}
+
+std::string Count(std::uint64_t value) {
+    return std::to_string(value);
+}
+
+// The table's columns, in order: a new figure is one more entry.
+struct Column {
+    const char* heading;
+    std::string (*cell)(const TurnScore&);
+};
+
+const Column kColumns[] = {
+    {"wrong-turn cost/h", [](const TurnScore& s) { return Printf("%.1f", s.WrongCostPerHour()); }},
+    {"wrong turns", [](const TurnScore& s) { return Count(s.wrongTurns); }},
+    {"lying turns", [](const TurnScore& s) { return Count(s.lyingTurns); }},
+    {"missed turns", [](const TurnScore& s) { return Count(s.missedTurns); }},
+    {"median latency ms", [](const TurnScore& s) { return Count(s.LatencyPercentile(50)); }},
+    {"p95 latency ms", [](const TurnScore& s) { return Count(s.LatencyPercentile(95)); }},
+    {"wrong time %", [](const TurnScore& s) { return Printf("%.2f", s.WrongTimePercent()); }},
+};
+
+} // namespace
+
 std::string ScoreTable(const std::vector<ScoreRow>& rows) {
     std::string text;
     char line[256];
@@ -185,17 +252,19 @@ std::string ScoreTable(const std::vector<ScoreRow>& rows) {
                       s.wantedTurns);
         text += line;
     }
-    text += "| detection | wrong turns/h | wrong turns | missed turns | median latency ms | "
-            "p95 latency ms | wrong time % |\n";
-    text += "|---|---:|---:|---:|---:|---:|---:|\n";
+    std::string heading = "| detection |";
+    std::string rule = "|---|";
+    for (const Column& c : kColumns) {
+        heading += std::string(" ") + c.heading + " |";
+        rule += "---:|";
+    }
+    text += heading + "\n" + rule + "\n";
     for (const ScoreRow& r : rows) {
-        const TurnScore& s = r.score;
-        std::snprintf(line, sizeof(line), "| %s | %.1f | %d | %d | %llu | %llu | %.2f |\n",
-                      r.name.c_str(), s.WrongTurnsPerHour(), s.wrongTurns, s.missedTurns,
-                      static_cast<unsigned long long>(s.LatencyPercentile(50)),
-                      static_cast<unsigned long long>(s.LatencyPercentile(95)),
-                      s.WrongTimePercent());
-        text += line;
+        text += "| " + r.name + " |";
+        for (const Column& c : kColumns) {
+            text += " " + c.cell(r.score) + " |";
+        }
+        text += "\n";
     }
     return text;
 }

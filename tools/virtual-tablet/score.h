@@ -2,13 +2,16 @@
 // motion scenarios, from the orientation the user wanted (the motion events' ground truth) and
 // the orientation the display showed, over time.
 //
-//   wrong turn     the display turned to an orientation the user did not want at that moment
+//   wrong turn     the display turned to an orientation the user did not want at that moment;
+//                  it costs by the labels (labels.h): during a glance by how long the glance
+//                  stayed over, inside an ambiguous span nothing (counted as a lying turn)
 //   wanted turn    the wish changed to another orientation; its latency runs from the start of
 //                  the change to the display showing it, and it is missed when the display does
 //                  not show it before the wish changes again or the scenario ends
 //   wrong time     any time the display differs from the wish, the waits of wanted turns included
 #pragma once
 
+#include "labels.h"
 #include "player.h"
 #include "timeline.h"
 
@@ -26,7 +29,9 @@ class MotionModel;
 
 struct TurnScore {
     std::uint64_t scoredMs = 0; // time with a wish
-    int wrongTurns = 0;
+    int wrongTurns = 0;         // every unwanted turn outside the ambiguous spans
+    double wrongCost = 0;       // their cost, each from 0 to 1
+    int lyingTurns = 0;         // turns inside an ambiguous span: neither wrong nor missed
     int wantedTurns = 0;
     int missedTurns = 0;
     std::vector<std::uint64_t> latenciesMs;
@@ -34,11 +39,14 @@ struct TurnScore {
 
     double Hours() const { return static_cast<double>(scoredMs) / 3600000.0; }
     double WrongTurnsPerHour() const;
+    double WrongCostPerHour() const;
     std::uint64_t LatencyPercentile(int percent) const; // nearest rank; 0 without turns
     double WrongTimePercent() const;
 };
 
-// Adds one run: the wish and the display as steps, up to endMs.
+// Adds one run: the labels (or the wish alone) and the display as steps, up to endMs.
+void AddRun(TurnScore& score, const ScoreLabels& labels, const std::vector<Step>& display,
+            std::uint64_t endMs);
 void AddRun(TurnScore& score, const std::vector<Step>& wanted, const std::vector<Step>& display,
             std::uint64_t endMs);
 

@@ -1,0 +1,106 @@
+// The fair score: the labels a motion scenario fixes before any way of deciding is played (the
+// wish, the ambiguous spans of lying on the side, the glances with how long each stayed fully
+// over), and what an unwanted turn costs by them.
+#include "labels.h"
+#include "motion.h"
+#include "scenario.h"
+#include "score.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using vt::ScoreLabels;
+
+vt::Scenario Parse(const std::string& timeline) {
+    return vt::ParseScenario(timeline, "scenarios/motion/test.scenario");
+}
+
+TEST(ScoreLabels, GlancesAndLyingDownFromTheEvents) {
+    vt::Scenario s = Parse("0s hands 0\n"
+                           "10s glance 90 for 2.2s\n"
+                           "20s glance 270 for 0.9s\n"
+                           "30s lie-on-side left for 1m\n"
+                           "2m turn 90 in 1s\n");
+    struct Case {
+        std::uint64_t rampMs;
+        std::uint64_t longHeld, shortHeld; // the 2.2 s and the 0.9 s glance
+    };
+    // The tilt takes the ramp at most a third of the glance, in and out again.
+    for (const Case c :
+         {Case{350, 1500, 300}, Case{700, 800, 300}, Case{1000, 733, 300}, Case{300, 1600, 300}}) {
+        vt::MotionModel model(s.events, 1, c.rampMs);
+        const ScoreLabels& l = model.Labels();
+        ASSERT_EQ(l.glances.size(), 2u) << c.rampMs;
+        EXPECT_EQ(l.glances[0].from, 10000u);
+        EXPECT_EQ(l.glances[0].to, 12200u);
+        EXPECT_EQ(l.glances[0].heldOverMs, c.longHeld) << c.rampMs;
+        EXPECT_EQ(l.glances[1].heldOverMs, c.shortHeld) << c.rampMs;
+        ASSERT_EQ(l.ambiguous.size(), 1u);
+        EXPECT_EQ(l.ambiguous[0].from, 30000u);
+        EXPECT_EQ(l.ambiguous[0].to, 93000u) << "3 s after sitting up";
+        ASSERT_EQ(l.wanted.size(), 2u);
+        EXPECT_EQ(l.wanted[1].t, 120000u);
+        EXPECT_EQ(l.wanted[1].value, 90);
+    }
+}
+
+TEST(ScoreLabels, AGlanceCostsByHowLongItStayedOver) {
+    struct Case {
+        std::uint64_t heldMs;
+        double cost;
+    };
+    const Case cases[] = {{0, 1},        {999, 1},  {1000, 1}, {1001, 0.999}, {1500, 0.5},
+                          {1999, 0.001}, {2000, 0}, {2001, 0}, {5000, 0}};
+    for (const Case& c : cases) {
+        EXPECT_NEAR(vt::GlanceCost(c.heldMs), c.cost, 1e-9) << c.heldMs;
+    }
+}
+
+TEST(ScoreLabels, EachUnwantedTurnCostsByWhereItFalls) {
+    ScoreLabels labels;
+    labels.wanted = {{0, 0}};
+    labels.ambiguous = {{30000, 93000}};
+    labels.glances = {{10000, 12200, 1000}, {20000, 22200, 1500}, {40000, 42200, 2000}};
+    struct Case {
+        const char* name;
+        std::uint64_t turnMs;
+        int wrong, lying;
+        double cost;
+    };
+    const Case cases[] = {
+        {"a flick held 1 s", 11000, 1, 0, 1},
+        {"at the glance's last moment", 12200, 1, 0, 1},
+        {"a glance held 1.5 s", 21000, 1, 0, 0.5},
+        {"just after a glance", 22201, 1, 0, 1},
+        {"anywhere else", 5000, 1, 0, 1},
+        {"as the reader lies down", 30000, 0, 1, 0},
+        {"a glance while lying: still lying", 41000, 0, 1, 0},
+        {"3 s after sitting up", 93000, 0, 1, 0},
+        {"later than that", 93001, 1, 0, 1},
+    };
+    for (const Case& c : cases) {
+        vt::TurnScore s;
+        vt::AddRun(s, labels, {{0, 0}, {c.turnMs, 90}, {c.turnMs + 500, 0}}, 100000);
+        EXPECT_EQ(s.wrongTurns, c.wrong) << c.name;
+        EXPECT_EQ(s.lyingTurns, c.lying) << c.name;
+        EXPECT_NEAR(s.wrongCost, c.cost, 1e-9) << c.name;
+        EXPECT_EQ(s.missedTurns, 0) << c.name;
+    }
+    // A glance held 2 s or more is free, yet still a turn the user did not ask for.
+    ScoreLabels seen = labels;
+    seen.ambiguous.clear();
+    vt::TurnScore s;
+    vt::AddRun(s, seen, {{0, 0}, {41000, 90}, {42300, 0}, {50000, 180}}, 3600000);
+    EXPECT_EQ(s.wrongTurns, 2);
+    EXPECT_NEAR(s.wrongCost, 1, 1e-9);
+    EXPECT_NEAR(s.WrongCostPerHour(), 1, 1e-9);
+    // The labels' weights and the raw count both reach the table.
+    std::string table = vt::ScoreTable({{"rule", s}});
+    EXPECT_NE(table.find("| rule | 1.0 | 2 | 0 | 0 |"), std::string::npos) << table;
+}
+
+} // namespace
