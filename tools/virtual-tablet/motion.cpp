@@ -323,6 +323,10 @@ MotionModel::MotionModel(const std::vector<Event>& events, std::uint64_t seed,
     labels_.wanted = wanted_;
 }
 
+MotionModel::MotionModel(std::vector<TimedReading> recorded, ScoreLabels labels)
+    : seed_(0), wanted_(labels.wanted), labels_(std::move(labels)), recorded_(std::move(recorded)) {
+}
+
 void MotionModel::AddKeys(double t, double duration, double theta, double lean) {
     double curTheta = 0;
     double curLean = 90;
@@ -381,6 +385,12 @@ int MotionModel::WantedAt(std::uint64_t ms) const {
 }
 
 Reading MotionModel::ReadingAt(std::uint64_t ms) const {
+    if (!recorded_.empty()) {
+        auto after =
+            std::upper_bound(recorded_.begin(), recorded_.end(), ms,
+                             [](std::uint64_t t, const TimedReading& r) { return t < r.t; });
+        return (after == recorded_.begin() ? after : after - 1)->reading;
+    }
     double t = static_cast<double>(ms);
     double s = t / 1000; // seconds, for the oscillations
     double theta = 0;

@@ -1,12 +1,18 @@
 #include "score.h"
 
 #include "motion.h"
+#include "recording.h"
 #include "scenario.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 
 namespace vt {
 
@@ -127,46 +133,205 @@ void AddRun(TurnScore& score, const ScoreLabels& labels, const std::vector<Step>
     }
 }
 
-std::vector<ScoreRow> ScoreScenarios(const std::vector<Scenario>& scenarios,
+ScoreCase::ScoreCase(Scenario played)
+    : scenario(std::move(played)),
+      motion(scenario.events, scenario.machine.motionSeed, scenario.machine.glanceRampMs) {}
+
+ScoreCase::ScoreCase(const Recording& recording)
+    : scenario(RecordingScenario(recording)), motion(recording.samples, recording.labels),
+      recorded(true) {}
+
+TurnScore ScoreContender(const std::vector<ScoreCase>& cases, const Contender& contender,
+                         const PlayOptions& options, const Program& program,
+                         const std::function<void(const ScoreCase&)>& progress) {
+    TurnScore score;
+    for (const ScoreCase& c : cases) {
+        if (progress) {
+            progress(c);
+        }
+        const Scenario& s = c.scenario;
+        std::uint64_t endMs = s.events.back().atMs;
+        if (contender.reference) {
+            AddRun(score, c.motion.Labels(), contender.reference(c.motion, endMs), endMs);
+            continue;
+        }
+        Scenario played = s;
+        for (const SettingOverride& o : contender.settings) {
+            played.machine.settings.push_back(o);
+        }
+        PlayOptions quiet = options;
+        quiet.trace = false;
+        quiet.sensorSeries = false;
+        PlayResult result = Play(played, quiet, program);
+        AddRun(score, c.motion.Labels(), result.series.display, endMs);
+    }
+    return score;
+}
+
+std::vector<ScoreRow> ScoreScenarios(const std::vector<ScoreCase>& cases,
                                      const std::vector<Contender>& contenders,
                                      const PlayOptions& options, const Program& program) {
     std::vector<ScoreRow> rows;
-    std::vector<MotionModel> models;
-    for (const Scenario& s : scenarios) {
-        models.emplace_back(s.events, s.machine.motionSeed, s.machine.glanceRampMs);
-    }
     for (const Contender& c : contenders) {
-        ScoreRow row{c.name, {}};
-        for (std::size_t i = 0; i < scenarios.size(); ++i) {
-            const Scenario& s = scenarios[i];
-            std::uint64_t endMs = s.events.back().atMs;
-            if (c.reference) {
-                AddRun(row.score, models[i].Labels(), c.reference(models[i], endMs), endMs);
-                continue;
-            }
-            Scenario played = s;
-            for (const SettingOverride& o : c.settings) {
-                played.machine.settings.push_back(o);
-            }
-            PlayOptions quiet = options;
-            quiet.trace = false;
-            PlayResult result = Play(played, quiet, program);
-            AddRun(row.score, models[i].Labels(), result.series.display, endMs);
-        }
-        rows.push_back(std::move(row));
+        rows.push_back({c.name, ScoreContender(cases, c, options, program, {})});
     }
     return rows;
 }
 
-int RunScore(const std::vector<std::filesystem::path>& paths, const PlayOptions& options,
-             const Program& program, const std::optional<std::filesystem::path>& svg,
-             std::ostream& out, std::ostream& err) {
+namespace {
+
+std::string SecondsText(std::uint64_t ms) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.2f", static_cast<double>(ms) / 1000);
+    std::string t = text;
+    while (t.back() == '0') {
+        t.pop_back();
+    }
+    if (t.back() == '.') {
+        t.pop_back();
+    }
+    return t + " s";
+}
+
+// A score as one line of text, exactly (the cost in hexadecimal floating point), for a worker
+// process to hand its rows back.
+std::string Serialise(std::size_t item, const TurnScore& s) {
+    char head[256];
+    std::snprintf(head, sizeof(head), "%zu %llu %d %a %d %d %d %llu %zu", item,
+                  static_cast<unsigned long long>(s.scoredMs), s.wrongTurns, s.wrongCost,
+                  s.lyingTurns, s.wantedTurns, s.missedTurns,
+                  static_cast<unsigned long long>(s.wrongMs), s.latenciesMs.size());
+    std::string line = head;
+    for (std::uint64_t l : s.latenciesMs) {
+        line += " " + std::to_string(l);
+    }
+    return line + "\n";
+}
+
+bool Deserialise(const std::string& line, std::size_t& item, TurnScore& s) {
+    std::istringstream in(line);
+    std::string cost;
+    std::size_t latencies = 0;
+    if (!(in >> item >> s.scoredMs >> s.wrongTurns >> cost >> s.lyingTurns >> s.wantedTurns >>
+          s.missedTurns >> s.wrongMs >> latencies)) {
+        return false;
+    }
+    s.wrongCost = std::strtod(cost.c_str(), nullptr);
+    s.latenciesMs.resize(latencies);
+    for (std::uint64_t& l : s.latenciesMs) {
+        if (!(in >> l)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Every (ramp, contender) score, in worker processes when jobs > 1: the simulated machine is
+// one per process, so a process is the unit that runs beside another.
+bool ScoreAll(const std::vector<std::vector<ScoreCase>>& perRamp,
+              const std::vector<std::uint64_t>& ramps, const std::vector<Contender>& contenders,
+              const PlayOptions& options, const Program& program, int jobs, std::ostream& err,
+              std::vector<std::vector<TurnScore>>& scores) {
+    std::size_t items = ramps.size() * contenders.size();
+    scores.assign(ramps.size(), std::vector<TurnScore>(contenders.size()));
+    auto run = [&](std::size_t item) {
+        std::size_t r = item / contenders.size();
+        std::size_t c = item % contenders.size();
+        std::string where = "orientix-sim --score: ";
+        if (ramps.size() > 1) {
+            where += "glance ramp " + SecondsText(ramps[r]) + ", ";
+        }
+        where += "row " + std::to_string(c + 1) + "/" + std::to_string(contenders.size()) + " " +
+                 contenders[c].name + ": ";
+        return ScoreContender(perRamp[r], contenders[c], options, program,
+                              [&](const ScoreCase& sc) {
+                                  // One write a line: workers' lines do not cut into each other.
+                                  err << (where + sc.scenario.path.filename().string() + "\n");
+                                  err.flush();
+                              });
+    };
+    if (jobs <= 1) {
+        for (std::size_t i = 0; i < items; ++i) {
+            scores[i / contenders.size()][i % contenders.size()] = run(i);
+        }
+        return true;
+    }
+    std::vector<std::pair<pid_t, int>> workers;
+    for (int k = 0; k < jobs && static_cast<std::size_t>(k) < items; ++k) {
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0) {
+            err << "orientix-sim: cannot start a worker process\n";
+            return false;
+        }
+        err.flush();
+        pid_t pid = fork();
+        if (pid < 0) {
+            err << "orientix-sim: cannot start a worker process\n";
+            return false;
+        }
+        if (pid == 0) {
+            close(pipeEnds[0]);
+            std::string text;
+            for (std::size_t i = static_cast<std::size_t>(k); i < items;
+                 i += static_cast<std::size_t>(jobs)) {
+                text += Serialise(i, run(i));
+            }
+            std::size_t done = 0;
+            while (done < text.size()) {
+                ssize_t n = write(pipeEnds[1], text.data() + done, text.size() - done);
+                if (n <= 0) {
+                    _exit(1);
+                }
+                done += static_cast<std::size_t>(n);
+            }
+            _exit(0);
+        }
+        close(pipeEnds[1]);
+        workers.push_back({pid, pipeEnds[0]});
+    }
+    std::vector<bool> seen(items, false);
+    bool ok = true;
+    for (auto [pid, fd] : workers) {
+        std::string text;
+        char buffer[65536];
+        for (ssize_t n; (n = read(fd, buffer, sizeof(buffer))) > 0;) {
+            text.append(buffer, static_cast<std::size_t>(n));
+        }
+        close(fd);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            std::size_t item = 0;
+            TurnScore score;
+            if (Deserialise(line, item, score) && item < items) {
+                scores[item / contenders.size()][item % contenders.size()] = std::move(score);
+                seen[item] = true;
+            }
+        }
+    }
+    for (bool s : seen) {
+        ok = ok && s;
+    }
+    if (!ok) {
+        err << "orientix-sim: a worker process failed\n";
+    }
+    return ok;
+}
+
+} // namespace
+
+std::vector<ScoreCase> LoadScoreCases(const std::vector<std::filesystem::path>& paths) {
     std::vector<std::filesystem::path> files;
+    auto scored = [](const std::filesystem::path& p) {
+        return p.extension() == ".scenario" || p.extension() == kRecordingExtension;
+    };
     for (const std::filesystem::path& p : paths) {
         if (std::filesystem::is_directory(p)) {
             std::vector<std::filesystem::path> found;
             for (const auto& entry : std::filesystem::recursive_directory_iterator(p)) {
-                if (entry.is_regular_file() && entry.path().extension() == ".scenario") {
+                if (entry.is_regular_file() && scored(entry.path())) {
                     found.push_back(entry.path());
                 }
             }
@@ -176,28 +341,72 @@ int RunScore(const std::vector<std::filesystem::path>& paths, const PlayOptions&
             files.push_back(p);
         }
     }
-    std::vector<Scenario> scenarios;
-    try {
-        for (const std::filesystem::path& f : files) {
-            scenarios.push_back(LoadScenario(f));
-            if (MotionModel(scenarios.back().events, 1).Wanted().empty()) {
-                err << f.string()
-                    << ": no motion event names a wanted orientation (hands, turn or "
-                       "pick-up): nothing to score\norientix-sim: nothing was played\n";
-                return 2;
-            }
+    std::vector<ScoreCase> cases;
+    for (const std::filesystem::path& f : files) {
+        if (f.extension() == kRecordingExtension) {
+            cases.emplace_back(LoadRecording(f));
+            continue;
         }
-        if (scenarios.empty()) {
+        cases.emplace_back(LoadScenario(f));
+        if (cases.back().motion.Wanted().empty()) {
+            throw ScenarioError(f.string() +
+                                ": no motion event names a wanted orientation (hands, turn or "
+                                "pick-up): nothing to score");
+        }
+    }
+    return cases;
+}
+
+int RunScore(const std::vector<std::filesystem::path>& paths, const PlayOptions& options,
+             const ScoreOptions& scoring, const Program& program,
+             const std::optional<std::filesystem::path>& svg, std::ostream& out,
+             std::ostream& err) {
+    try {
+        std::vector<ScoreCase> cases = LoadScoreCases(paths);
+        if (cases.empty()) {
             err << "orientix-sim: no scenarios to score\n";
             return 2;
         }
-        std::vector<ScoreRow> rows =
-            ScoreScenarios(scenarios, DetectionContenders(), options, program);
-        out << ScoreTable(rows) << GoalLines(rows);
+        // The primary ramp first, then the others of the ramp table.
+        std::vector<std::uint64_t> ramps{scoring.glanceRampMs};
+        for (std::uint64_t r : scoring.moreRampsMs) {
+            if (std::find(ramps.begin(), ramps.end(), r) == ramps.end()) {
+                ramps.push_back(r);
+            }
+        }
+        std::vector<std::vector<ScoreCase>> perRamp;
+        for (std::uint64_t r : ramps) {
+            std::vector<ScoreCase> at;
+            for (const ScoreCase& c : cases) {
+                if (c.recorded) {
+                    at.push_back(c);
+                    continue;
+                }
+                Scenario s = c.scenario;
+                s.machine.glanceRampMs = r;
+                at.emplace_back(std::move(s));
+            }
+            perRamp.push_back(std::move(at));
+        }
+        std::vector<Contender> contenders = DetectionContenders();
+        std::vector<std::vector<TurnScore>> scores;
+        if (!ScoreAll(perRamp, ramps, contenders, options, program, scoring.jobs, err, scores)) {
+            return 2;
+        }
+        std::vector<std::vector<ScoreRow>> rows(ramps.size());
+        for (std::size_t r = 0; r < ramps.size(); ++r) {
+            for (std::size_t c = 0; c < contenders.size(); ++c) {
+                rows[r].push_back({contenders[c].name, scores[r][c]});
+            }
+        }
+        out << ScoreTable(rows[0]) << GoalLines(rows[0]);
+        if (ramps.size() > 1) {
+            out << "\n" << RampTable(ramps, rows);
+        }
         if (svg) {
             std::ofstream file(*svg, std::ios::binary | std::ios::trunc);
-            file << DrawScoreSvg(rows, "Detection scores on " + std::to_string(scenarios.size()) +
-                                           " motion scenarios");
+            file << DrawScoreSvg(rows[0], "Detection scores on " + std::to_string(cases.size()) +
+                                              " motion scenarios");
             if (!file) {
                 err << "orientix-sim: cannot write " << svg->string() << "\n";
                 return 2;
@@ -211,6 +420,61 @@ int RunScore(const std::vector<std::filesystem::path>& paths, const PlayOptions&
         return 2;
     }
     return 0;
+}
+
+std::string RampTable(const std::vector<std::uint64_t>& rampsMs,
+                      const std::vector<std::vector<ScoreRow>>& rows) {
+    // Columns in ramp order; the first of `rows` is the primary ramp.
+    std::vector<std::size_t> order(rampsMs.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return rampsMs[a] < rampsMs[b]; });
+    std::string text = std::string(kRampTableHeading) + " (the corpus: " + SecondsText(rampsMs[0]) +
+                       "; wrong-turn cost per hour, wrong turns)\n\n";
+    text += "| detection |";
+    std::string rule = "|---|";
+    for (std::size_t i : order) {
+        text += " " + SecondsText(rampsMs[i]) + " |";
+        rule += "---:|";
+    }
+    text += " worst |\n" + rule + "---:|\n";
+    const std::vector<ScoreRow>& primary = rows[0];
+    std::vector<double> worst(primary.size(), 0);
+    char cell[64];
+    for (std::size_t c = 0; c < primary.size(); ++c) {
+        text += "| " + primary[c].name + " |";
+        for (std::size_t i : order) {
+            const TurnScore& s = rows[i][c].score;
+            std::snprintf(cell, sizeof(cell), " %.1f (%d) |", s.WrongCostPerHour(), s.wrongTurns);
+            text += cell;
+            worst[c] = std::max(worst[c], s.WrongCostPerHour());
+        }
+        std::snprintf(cell, sizeof(cell), " %.1f |\n", worst[c]);
+        text += cell;
+    }
+    // Which row to pick while nobody knows how fast real glances are: the least worst cost
+    // among the rows that keep the latency and missed-turn goals against the first row.
+    const TurnScore& base = primary[0].score;
+    std::optional<std::size_t> pick;
+    for (std::size_t c = 0; c < primary.size(); ++c) {
+        const TurnScore& s = primary[c].score;
+        bool within = s.LatencyPercentile(50) <= base.LatencyPercentile(50) + 250 &&
+                      s.LatencyPercentile(95) <= base.LatencyPercentile(95) + 500 &&
+                      s.missedTurns <= base.missedTurns;
+        if (within && (!pick || worst[c] < worst[*pick])) {
+            pick = c;
+        }
+    }
+    if (pick) {
+        std::snprintf(cell, sizeof(cell), "%.1f", worst[*pick]);
+        text += "\nThe least worst cost within the latency goals (median at most +250 ms, p95 at "
+                "most +500 ms over the " +
+                primary[0].name + ", no more missed turns): " + primary[*pick].name + ", " + cell +
+                "/h\n";
+    }
+    return text;
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "labels.h"
+#include "motion.h"
 #include "player.h"
 #include "timeline.h"
 
@@ -25,7 +26,7 @@
 
 namespace vt {
 
-class MotionModel;
+struct Recording;
 
 struct TurnScore {
     std::uint64_t scoredMs = 0; // time with a wish
@@ -72,16 +73,46 @@ std::vector<Contender> DetectionContenders();
 // seed defaults and the references (empty when those rows are missing).
 std::string GoalLines(const std::vector<ScoreRow>& rows);
 
-// Plays every scenario with every contender.
-std::vector<ScoreRow> ScoreScenarios(const std::vector<Scenario>& scenarios,
+// One scored run: the scenario played (a motion scenario, or a recording's raw samples) and
+// the motion its references read, with the labels it is scored by.
+struct ScoreCase {
+    explicit ScoreCase(Scenario played);
+    explicit ScoreCase(const Recording& recording);
+    Scenario scenario;
+    MotionModel motion;
+    bool recorded = false;
+};
+
+// Each argument a motion scenario, a recording's label file (.recording) or a folder of them
+// (every one below it, in name order). Throws ScenarioError.
+std::vector<ScoreCase> LoadScoreCases(const std::vector<std::filesystem::path>& paths);
+
+// One contender over every case; `progress` is told of each case before it is played.
+TurnScore ScoreContender(const std::vector<ScoreCase>& cases, const Contender& contender,
+                         const PlayOptions& options, const Program& program,
+                         const std::function<void(const ScoreCase&)>& progress);
+// Plays every case with every contender.
+std::vector<ScoreRow> ScoreScenarios(const std::vector<ScoreCase>& cases,
                                      const std::vector<Contender>& contenders,
                                      const PlayOptions& options, const Program& program);
 
-// orientix-sim --score: each argument a scenario or a folder of them (every .scenario below
-// it, in name order). Exit codes as for the other modes.
+struct ScoreOptions {
+    std::uint64_t glanceRampMs = kGlanceRampMs; // the table's motion
+    std::vector<std::uint64_t> moreRampsMs;     // the ramp table's other columns
+    int jobs = 1;                               // worker processes
+};
+
+// orientix-sim --score: the table and the goals on stdout, each row and scenario on `err` as
+// it is played; with more ramps, the ramp table after them. Exit codes as for the other modes.
 int RunScore(const std::vector<std::filesystem::path>& paths, const PlayOptions& options,
-             const Program& program, const std::optional<std::filesystem::path>& svg,
-             std::ostream& out, std::ostream& err);
+             const ScoreOptions& scoring, const Program& program,
+             const std::optional<std::filesystem::path>& svg, std::ostream& out, std::ostream& err);
+
+// How every row's cost changes as glances tilt over more slowly: one column a ramp (rows[i]
+// scored at rampsMs[i], the first the primary), the worst of them, and the row to pick.
+inline constexpr const char* kRampTableHeading = "Wrong-turn cost as glances tilt over slower";
+std::string RampTable(const std::vector<std::uint64_t>& rampsMs,
+                      const std::vector<std::vector<ScoreRow>>& rows);
 
 // The table as printed, in Markdown, with a line on the corpus above it.
 std::string ScoreTable(const std::vector<ScoreRow>& rows);
