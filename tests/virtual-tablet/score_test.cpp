@@ -27,18 +27,21 @@ TEST(ScoreLabels, GlancesAndLyingDownFromTheEvents) {
                            "2m turn 90 in 1s\n");
     struct Case {
         std::uint64_t rampMs;
-        std::uint64_t longHeld, shortHeld; // the 2.2 s and the 0.9 s glance
+        std::uint64_t longEnds, shortEnds; // the 2.2 s and the 0.9 s glance
     };
-    // The tilt takes the ramp at most a third of the glance, in and out again.
-    for (const Case c :
-         {Case{350, 1500, 300}, Case{700, 800, 300}, Case{1000, 733, 300}, Case{300, 1600, 300}}) {
+    // Another ramp tilts each glance over and back at its own speed (a glance shorter than
+    // three ramps of the corpus in proportion), and keeps the time it stays fully over: the
+    // 2.2 s glance 1.5 s, the 0.9 s one 0.3 s (its ramps of 0.3 s at the corpus's 0.35 s).
+    for (const Case c : {Case{350, 12200, 20900}, Case{700, 12900, 21500}, Case{1000, 13500, 22014},
+                         Case{300, 12100, 20814}}) {
         vt::MotionModel model(s.events, 1, c.rampMs);
         const ScoreLabels& l = model.Labels();
         ASSERT_EQ(l.glances.size(), 2u) << c.rampMs;
         EXPECT_EQ(l.glances[0].from, 10000u);
-        EXPECT_EQ(l.glances[0].to, 12200u);
-        EXPECT_EQ(l.glances[0].heldOverMs, c.longHeld) << c.rampMs;
-        EXPECT_EQ(l.glances[1].heldOverMs, c.shortHeld) << c.rampMs;
+        EXPECT_EQ(l.glances[0].to, c.longEnds) << c.rampMs;
+        EXPECT_EQ(l.glances[0].heldOverMs, 1500u) << c.rampMs;
+        EXPECT_EQ(l.glances[1].to, c.shortEnds) << c.rampMs;
+        EXPECT_EQ(l.glances[1].heldOverMs, 300u) << c.rampMs;
         ASSERT_EQ(l.ambiguous.size(), 1u);
         EXPECT_EQ(l.ambiguous[0].from, 30000u);
         EXPECT_EQ(l.ambiguous[0].to, 93000u) << "3 s after sitting up";

@@ -237,11 +237,17 @@ MotionModel::MotionModel(const std::vector<Event>& events, std::uint64_t seed,
             wish(t, m.orientation);
             break;
         case K::Glance: {
-            double ramp = std::min(static_cast<double>(glanceRampMs), d / 3);
+            // The glance as written tilts over in kGlanceRampMs (short ones faster, in a third
+            // of their time), holds, and comes back as fast. Another ramp changes only how fast
+            // it tilts, over and back: the time it stays fully over is the written one's.
+            const double written = static_cast<double>(kGlanceRampMs);
+            double held = d - 2 * std::min(written, d / 3);
+            double ramp = static_cast<double>(glanceRampMs) * std::min(1.0, d / (3 * written));
             AddKeys(t, ramp, m.orientation, homeLean);
-            AddKeys(t + d - ramp, ramp, homeTheta, homeLean);
-            labels_.glances.push_back({e.atMs, e.atMs + m.durationMs,
-                                       static_cast<std::uint64_t>(std::lround(d - 2 * ramp))});
+            AddKeys(t + ramp + held, ramp, homeTheta, homeLean);
+            labels_.glances.push_back(
+                {e.atMs, e.atMs + static_cast<std::uint64_t>(std::lround(2 * ramp + held)),
+                 static_cast<std::uint64_t>(std::lround(held))});
             break;
         }
         case K::Walk:
