@@ -6,8 +6,14 @@
 #include "scenario.h"
 #include "score.h"
 
+#include "program.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -104,6 +110,50 @@ TEST(ScoreLabels, EachUnwantedTurnCostsByWhereItFalls) {
     // The labels' weights and the raw count both reach the table.
     std::string table = vt::ScoreTable({{"rule", s}});
     EXPECT_NE(table.find("| rule | 1.0 | 2 | 0 | 0 |"), std::string::npos) << table;
+}
+
+// The score as the command prints it: the same tables from one process or several, the
+// progress apart from them, and the ramp table after the score.
+TEST(ScoreCommand, WorkersGiveTheSameTablesAndTheProgressStaysOnStderr) {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "vt-score-test";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "short.scenario") << "0s hands 0\n10s glance 90 for 2.2s\n"
+                                             "20s turn 90 in 1s\n30s lie-on-side left for 20s\n";
+    vt::PlayOptions options;
+    options.dataFolder = ORIENTIX_SOURCE_DIR "/data";
+    auto score = [&](int jobs, std::string& progress) {
+        vt::ScoreOptions scoring;
+        scoring.moreRampsMs = {1000};
+        scoring.jobs = jobs;
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(
+            vt::RunScore({dir}, options, scoring, vt::OrientixProgram(), std::nullopt, out, err), 0)
+            << err.str();
+        progress = err.str();
+        return out.str();
+    };
+    std::string alone;
+    std::string together;
+    std::string one = score(1, alone);
+    std::string three = score(3, together);
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(one, three);
+    std::size_t rows = vt::DetectionContenders().size();
+    EXPECT_NE(alone.find("orientix-sim --score: glance ramp 1 s, row " + std::to_string(rows) +
+                         "/" + std::to_string(rows) + " "),
+              std::string::npos)
+        << alone;
+    // A line for each row and ramp (one scenario), whichever process played it.
+    EXPECT_EQ(std::count(together.begin(), together.end(), '\n'),
+              static_cast<std::ptrdiff_t>(2 * rows));
+    EXPECT_EQ(one.find("orientix-sim --score:"), std::string::npos);
+    std::size_t table = one.find("| detection | wrong-turn cost/h |");
+    std::size_t ramps = one.find(std::string(vt::kRampTableHeading) + " (the corpus: 0.35 s;");
+    ASSERT_NE(table, std::string::npos) << one;
+    ASSERT_NE(ramps, std::string::npos) << one;
+    EXPECT_LT(table, ramps);
+    EXPECT_NE(one.find("| detection | 0.35 s | 1 s | worst |"), std::string::npos) << one;
 }
 
 } // namespace

@@ -4,10 +4,12 @@
 #include "recording.h"
 #include "scenario.h"
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -234,7 +236,8 @@ bool ScoreAll(const std::vector<std::vector<ScoreCase>>& perRamp,
               std::vector<std::vector<TurnScore>>& scores) {
     std::size_t items = ramps.size() * contenders.size();
     scores.assign(ramps.size(), std::vector<TurnScore>(contenders.size()));
-    auto run = [&](std::size_t item) {
+    // `report` takes each progress line.
+    auto run = [&](std::size_t item, const std::function<void(const std::string&)>& report) {
         std::size_t r = item / contenders.size();
         std::size_t c = item % contenders.size();
         std::string where = "orientix-sim --score: ";
@@ -243,73 +246,115 @@ bool ScoreAll(const std::vector<std::vector<ScoreCase>>& perRamp,
         }
         where += "row " + std::to_string(c + 1) + "/" + std::to_string(contenders.size()) + " " +
                  contenders[c].name + ": ";
-        return ScoreContender(perRamp[r], contenders[c], options, program,
-                              [&](const ScoreCase& sc) {
-                                  // One write a line: workers' lines do not cut into each other.
-                                  err << (where + sc.scenario.path.filename().string() + "\n");
-                                  err.flush();
-                              });
+        return ScoreContender(
+            perRamp[r], contenders[c], options, program,
+            [&](const ScoreCase& sc) { report(where + sc.scenario.path.filename().string()); });
     };
     if (jobs <= 1) {
         for (std::size_t i = 0; i < items; ++i) {
-            scores[i / contenders.size()][i % contenders.size()] = run(i);
+            scores[i / contenders.size()][i % contenders.size()] =
+                run(i, [&](const std::string& line) { err << line << "\n"
+                                                          << std::flush; });
         }
         return true;
     }
-    std::vector<std::pair<pid_t, int>> workers;
+    // Each worker writes to its pipe a line "P text" for its progress and "R score" for each
+    // score; the parent passes the progress on as it comes.
+    struct Worker {
+        pid_t pid;
+        int fd;
+        std::string pending;
+    };
+    std::vector<Worker> workers;
+    err.flush();
     for (int k = 0; k < jobs && static_cast<std::size_t>(k) < items; ++k) {
         int pipeEnds[2];
         if (pipe(pipeEnds) != 0) {
             err << "orientix-sim: cannot start a worker process\n";
-            return false;
+            break;
         }
-        err.flush();
         pid_t pid = fork();
         if (pid < 0) {
+            close(pipeEnds[0]);
+            close(pipeEnds[1]);
             err << "orientix-sim: cannot start a worker process\n";
-            return false;
+            break;
         }
         if (pid == 0) {
             close(pipeEnds[0]);
-            std::string text;
+            auto send = [&](const std::string& text) {
+                std::size_t done = 0;
+                while (done < text.size()) {
+                    ssize_t n = write(pipeEnds[1], text.data() + done, text.size() - done);
+                    if (n <= 0) {
+                        _exit(1);
+                    }
+                    done += static_cast<std::size_t>(n);
+                }
+            };
             for (std::size_t i = static_cast<std::size_t>(k); i < items;
                  i += static_cast<std::size_t>(jobs)) {
-                text += Serialise(i, run(i));
-            }
-            std::size_t done = 0;
-            while (done < text.size()) {
-                ssize_t n = write(pipeEnds[1], text.data() + done, text.size() - done);
-                if (n <= 0) {
-                    _exit(1);
-                }
-                done += static_cast<std::size_t>(n);
+                TurnScore score =
+                    run(i, [&](const std::string& line) { send("P " + line + "\n"); });
+                send("R " + Serialise(i, score));
             }
             _exit(0);
         }
         close(pipeEnds[1]);
-        workers.push_back({pid, pipeEnds[0]});
+        workers.push_back({pid, pipeEnds[0], {}});
     }
     std::vector<bool> seen(items, false);
     bool ok = true;
-    for (auto [pid, fd] : workers) {
-        std::string text;
-        char buffer[65536];
-        for (ssize_t n; (n = read(fd, buffer, sizeof(buffer))) > 0;) {
-            text.append(buffer, static_cast<std::size_t>(n));
+    // A worker that could not start leaves its scores unseen: the run fails below.
+    auto take = [&](const std::string& line) {
+        if (line.rfind("P ", 0) == 0) {
+            err << line.substr(2) << "\n" << std::flush;
+            return;
         }
-        close(fd);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        std::istringstream in(text);
-        for (std::string line; std::getline(in, line);) {
-            std::size_t item = 0;
-            TurnScore score;
-            if (Deserialise(line, item, score) && item < items) {
-                scores[item / contenders.size()][item % contenders.size()] = std::move(score);
-                seen[item] = true;
+        std::size_t item = 0;
+        TurnScore score;
+        if (line.rfind("R ", 0) == 0 && Deserialise(line.substr(2), item, score) && item < items) {
+            scores[item / contenders.size()][item % contenders.size()] = std::move(score);
+            seen[item] = true;
+        }
+    };
+    std::vector<pollfd> open;
+    for (const Worker& w : workers) {
+        open.push_back({w.fd, POLLIN, 0});
+    }
+    std::size_t left = workers.size();
+    char buffer[65536];
+    while (left > 0) {
+        if (poll(open.data(), open.size(), -1) < 0) {
+            if (errno == EINTR) {
+                continue;
             }
+            ok = false;
+            break;
         }
+        for (std::size_t i = 0; i < open.size(); ++i) {
+            if (open[i].fd < 0 || open[i].revents == 0) {
+                continue;
+            }
+            ssize_t n = read(open[i].fd, buffer, sizeof(buffer));
+            if (n > 0) {
+                std::string& pending = workers[i].pending;
+                pending.append(buffer, static_cast<std::size_t>(n));
+                for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+                    take(pending.substr(0, end));
+                    pending.erase(0, end + 1);
+                }
+                continue;
+            }
+            close(open[i].fd);
+            open[i].fd = -1; // poll passes over it from now on
+            --left;
+        }
+    }
+    for (const Worker& w : workers) {
+        int status = 0;
+        waitpid(w.pid, &status, 0);
+        ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
     for (bool s : seen) {
         ok = ok && s;
