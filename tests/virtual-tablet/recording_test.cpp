@@ -51,8 +51,12 @@ TEST(Recording, SampleLinesAreFoundInEveryMonitorsLayout) {
     EXPECT_EQ(s[1].reading.x, 2);
     EXPECT_EQ(s[1].reading.y, -61);
     EXPECT_EQ(s[2].reading.z, 64);
-    // A given start tick is time 0.
+    // A given start tick is time 0; what came before it is left out.
     EXPECT_EQ(vt::TraceSamples(trace, 4294966000u)[0].t, 1000u);
+    s = vt::TraceSamples(trace, 4294967100u);
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0].t, 96u);
+    EXPECT_EQ(s[1].t, 396u);
     // Saved as UTF-16 with its byte-order mark.
     std::string wide = "\xFF\xFE";
     for (char c : std::string("x - Sample : Tick 70 X 1 Y 2 Z 3\r\n")) {

@@ -149,7 +149,8 @@ TEST(ScoreCommand, WorkersGiveTheSameTablesAndTheProgressStaysOnStderr) {
               static_cast<std::ptrdiff_t>(2 * rows));
     EXPECT_EQ(one.find("orientix-sim --score:"), std::string::npos);
     std::size_t table = one.find("| detection | wrong-turn cost/h |");
-    std::size_t ramps = one.find(std::string(vt::kRampTableHeading) + " (the corpus: 0.35 s;");
+    std::size_t ramps =
+        one.find(std::string(vt::kRampTableHeading) + " (the score above at 0.35 s;");
     ASSERT_NE(table, std::string::npos) << one;
     ASSERT_NE(ramps, std::string::npos) << one;
     EXPECT_LT(table, ramps);

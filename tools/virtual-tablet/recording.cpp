@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -103,7 +104,11 @@ std::vector<TimedReading> TraceSamples(std::string_view trace,
             !Number(rest, r.y) || !Word(rest, "Z") || !Number(rest, r.z)) {
             continue; // cut short by the monitor: not a sample
         }
-        // The tick counts on through its wrap: only the step from the last one matters.
+        // The tick counts on through its wrap: only the step from the last one matters. A
+        // sample from before the start tick is no part of the recording.
+        if (samples.empty() && startTick && static_cast<std::int32_t>(tick - *startTick) < 0) {
+            continue;
+        }
         now += previous ? static_cast<std::uint32_t>(tick - *previous) : 0;
         previous = tick;
         if (!samples.empty() && now < samples.back().t) {

@@ -476,8 +476,9 @@ std::string RampTable(const std::vector<std::uint64_t>& rampsMs,
     }
     std::sort(order.begin(), order.end(),
               [&](std::size_t a, std::size_t b) { return rampsMs[a] < rampsMs[b]; });
-    std::string text = std::string(kRampTableHeading) + " (the corpus: " + SecondsText(rampsMs[0]) +
-                       "; wrong-turn cost per hour, wrong turns)\n\n";
+    std::string text = std::string(kRampTableHeading) + " (the score above at " +
+                       SecondsText(rampsMs[0]) +
+                       "; wrong-turn cost per hour, wrong turns in brackets)\n\n";
     text += "| detection |";
     std::string rule = "|---|";
     for (std::size_t i : order) {
