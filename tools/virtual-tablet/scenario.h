@@ -62,9 +62,10 @@ struct MachineSpec {
     std::optional<std::uint32_t> debugLevel;
     std::optional<std::uint16_t> language;
     std::optional<std::pair<std::uint32_t, std::uint32_t>> windowsVersion;
-    std::u16string commandLine;                 // of the first start, without the program name
-    std::uint64_t motionSeed = 1;               // the tremor, noise and rides of motion events
-    std::uint64_t glanceRampMs = kGlanceRampMs; // how fast glances tilt over (--glance-ramp)
+    std::u16string commandLine;   // of the first start, without the program name
+    std::uint64_t motionSeed = 1; // the tremor, noise and rides of motion events
+    // How fast glances tilt over (orientix-sim --glance-ramp).
+    std::uint64_t glanceRampMs = kGlanceRampMs;
 };
 
 enum class MenuItem { Pause, AutoPause, Balloon, Calibrate, Help, Exit, Dismiss };
