@@ -117,7 +117,7 @@ std::string RampTable(const std::vector<std::uint64_t>& rampsMs,
 // The table as printed, in Markdown, with a line on the corpus above it.
 std::string ScoreTable(const std::vector<ScoreRow>& rows);
 
-// The scores drawn as an SVG picture: wrong turns per hour and latency, one row per way.
+// The scores drawn as an SVG picture: the wrong-turn cost per hour and latency, one row per way.
 std::string DrawScoreSvg(const std::vector<ScoreRow>& rows, const std::string& title);
 
 } // namespace vt
