@@ -57,6 +57,16 @@ TEST(Recording, SampleLinesAreFoundInEveryMonitorsLayout) {
     ASSERT_EQ(s.size(), 2u);
     EXPECT_EQ(s[0].t, 96u);
     EXPECT_EQ(s[1].t, 396u);
+    // Another run's ticks start again from a small number: the reading stops there.
+    int back = -1;
+    s = vt::TraceSamples("- Sample : Tick 5000 X 1 Y 2 Z 3\n"
+                         "- Sample : Tick 5500 X 1 Y 2 Z 3\n"
+                         "- Sample : Tick 20 X 1 Y 2 Z 3\n",
+                         std::nullopt, &back);
+    EXPECT_EQ(s.size(), 2u);
+    EXPECT_EQ(back, 3);
+    vt::TraceSamples(trace, std::nullopt, &back);
+    EXPECT_EQ(back, 0);
     // Saved as UTF-16 with its byte-order mark.
     std::string wide = "\xFF\xFE";
     for (char c : std::string("x - Sample : Tick 70 X 1 Y 2 Z 3\r\n")) {
@@ -111,8 +121,10 @@ TEST(Recording, TheLabelFileSaysWhatWasWantedOrWhereItIsWrong) {
         {"trace t.log\nwant 0 from 0s\njump\n", "sofa.recording:3: unknown statement 'jump'"},
         {"trace none.log\nwant 0 from 0s\n", "cannot open the trace"},
         {"trace sofa.recording\nwant 0 from 0s\n", "has no sample lines"},
+        {"trace twice.log\nwant 0 from 0s\n", "twice.log:2: the tick goes back"},
     };
     dir.Write("sofa.recording", "");
+    dir.Write("twice.log", "- Sample : Tick 900 X 1 Y 2 Z 3\n- Sample : Tick 30 X 1 Y 2 Z 3\n");
     for (const Case& c : cases) {
         try {
             vt::ParseRecording(c.text, dir.path / "sofa.recording");

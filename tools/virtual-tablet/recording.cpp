@@ -86,13 +86,18 @@ std::string Ms(std::uint64_t ms) {
 } // namespace
 
 std::vector<TimedReading> TraceSamples(std::string_view trace,
-                                       std::optional<std::uint32_t> startTick) {
+                                       std::optional<std::uint32_t> startTick, int* backAtLine) {
     std::string text = Narrow(trace);
     std::vector<TimedReading> samples;
     std::optional<std::uint32_t> previous = startTick;
     std::uint64_t now = 0;
     std::istringstream in(text);
+    int lineNo = 0;
+    if (backAtLine != nullptr) {
+        *backAtLine = 0;
+    }
     for (std::string line; std::getline(in, line);) {
+        ++lineNo;
         std::size_t at = line.find(kSampleLine);
         if (at == std::string::npos) {
             continue;
@@ -109,11 +114,14 @@ std::vector<TimedReading> TraceSamples(std::string_view trace,
         if (samples.empty() && startTick && static_cast<std::int32_t>(tick - *startTick) < 0) {
             continue;
         }
+        if (!samples.empty() && static_cast<std::int32_t>(tick - *previous) < 0) {
+            if (backAtLine != nullptr) {
+                *backAtLine = lineNo;
+            }
+            break;
+        }
         now += previous ? static_cast<std::uint32_t>(tick - *previous) : 0;
         previous = tick;
-        if (!samples.empty() && now < samples.back().t) {
-            continue;
-        }
         samples.push_back({now, r});
     }
     return samples;
@@ -206,7 +214,13 @@ Recording ParseRecording(std::string_view labelText, const std::filesystem::path
         fail("cannot open the trace " + traceFile->string());
     }
     std::string trace((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    rec.samples = TraceSamples(trace, startTick);
+    int back = 0;
+    rec.samples = TraceSamples(trace, startTick, &back);
+    if (back != 0) {
+        throw ScenarioError(traceFile->string() + ":" + std::to_string(back) +
+                            ": the tick goes back (another run of the program, or Windows "
+                            "restarted): a recording is one run, save each in a trace of its own");
+    }
     if (rec.samples.empty()) {
         fail(traceFile->string() + " has no sample lines (\"" + std::string(kSampleLine) +
              "...\": record at DebugLevel 2)");

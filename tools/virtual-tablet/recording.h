@@ -30,8 +30,11 @@ inline constexpr const char* kRecordingExtension = ".recording";
 // The sample lines of a saved trace, in any of the monitors' layouts (the line is found by its
 // text, whatever stands before it); UTF-16 with its byte-order mark or 8-bit text. Times from
 // `startTick`, or from the first sample's tick; the tick's wrap after 49.7 days is followed.
+// A tick that goes back (another run of the program, a restart of Windows) ends the reading:
+// `backAtLine`, when given, receives that line's number (0 when none did).
 std::vector<TimedReading> TraceSamples(std::string_view trace,
-                                       std::optional<std::uint32_t> startTick = std::nullopt);
+                                       std::optional<std::uint32_t> startTick = std::nullopt,
+                                       int* backAtLine = nullptr);
 
 struct Recording {
     std::filesystem::path path; // the label file
