@@ -112,6 +112,47 @@ TEST(ScoreLabels, EachUnwantedTurnCostsByWhereItFalls) {
     EXPECT_NE(table.find("| rule | 1.0 | 2 | 0 | 0 |"), std::string::npos) << table;
 }
 
+// The ramp table: a column a ramp in order of speed, each row's worst, and the row to pick, the
+// least worst among those within the latency goals against the first row.
+TEST(ScoreCommand, TheRampTablePicksTheLeastWorstWithinTheLatencyGoals) {
+    auto score = [](double cost, std::vector<std::uint64_t> latencies, int missed = 0) {
+        vt::TurnScore s;
+        s.scoredMs = 3600000;
+        s.wrongCost = cost;
+        s.wrongTurns = static_cast<int>(cost + 0.5);
+        s.latenciesMs = std::move(latencies);
+        s.missedTurns = missed;
+        return s;
+    };
+    const std::vector<std::uint64_t> base{1000, 2000};
+    // At the primary ramp (the first) and one faster, one slower.
+    std::vector<std::vector<vt::ScoreRow>> rows = {
+        {{"seed", score(8, base)},
+         {"slow but steady", score(1, {1000, 2600})}, // p95 +600: out
+         {"steady", score(2, {1250, 2500})},          // +250 and +500: in
+         {"missing", score(0, base, 1)},              // a missed turn more: out
+         {"fragile", score(1, base)}},
+        {{"seed", score(6, base)},
+         {"slow but steady", score(1, {1000, 2600})},
+         {"steady", score(3, {1250, 2500})},
+         {"missing", score(0, base, 1)},
+         {"fragile", score(1, base)}},
+        {{"seed", score(12, base)},
+         {"slow but steady", score(2, {1000, 2600})},
+         {"steady", score(4, {1250, 2500})},
+         {"missing", score(0, base, 1)},
+         {"fragile", score(5, base)}},
+    };
+    std::string table = vt::RampTable({350, 300, 1000}, rows);
+    EXPECT_NE(table.find("| detection | 0.3 s | 0.35 s | 1 s | worst |"), std::string::npos)
+        << table;
+    EXPECT_NE(table.find("| steady | 3.0 (3) | 2.0 (2) | 4.0 (4) | 4.0 |"), std::string::npos)
+        << table;
+    EXPECT_NE(table.find("| fragile | 1.0 (1) | 1.0 (1) | 5.0 (5) | 5.0 |"), std::string::npos)
+        << table;
+    EXPECT_NE(table.find("no more missed turns): steady, 4.0/h"), std::string::npos) << table;
+}
+
 // The score as the command prints it: the same tables from one process or several, the
 // progress apart from them, and the ramp table after the score.
 TEST(ScoreCommand, WorkersGiveTheSameTablesAndTheProgressStaysOnStderr) {
