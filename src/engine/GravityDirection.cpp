@@ -2,6 +2,8 @@
 
 #include "devices/CAccelerometer.h"
 #include "platform/device_io.h"
+#include "platform/strings.h"
+#include "platform/time.h"
 #include "support/CDebugTrace.h"
 
 #include <bit>
@@ -78,6 +80,13 @@ Direction GetGravityDirection(AppState& state, const CDebugTrace& trace,
     trace.TraceValue(u"- Accelerometer X = ", sample.x, kLevel);
     trace.TraceValue(u"- Accelerometer Y = ", sample.y, kLevel);
     trace.TraceValue(u"- Accelerometer Z = ", sample.z, kLevel);
+    if (trace.GetDebugLevel() >= kSampleTraceLevel) {
+        win::WCHAR line[96];
+        win::StringCchPrintfW(line, 96, u"- Sample : Tick %u X %d Y %d Z %d",
+                              static_cast<unsigned int>(win::GetTickCount()), sample.x, sample.y,
+                              sample.z);
+        trace.Trace(line, kSampleTraceLevel);
+    }
 
     state.gravitySampled = 1;
     state.pcHorizontal = 0;

@@ -35,6 +35,10 @@ Direction ClassifyGravity(int x, int y, int pitch, int roll);
 // The flat position of the antenna gain control: X and Y within the range, Z below 100.
 bool IsLyingFlat(const GravitySample& sample, std::int32_t rangeSquared);
 
+// From this DebugLevel up every sample read is also traced as one line with the tick it was
+// read at, "- Sample : Tick T X x Y y Z z", so that a trace records the motion it saw.
+inline constexpr win::DWORD kSampleTraceLevel = 2;
+
 // Reads one sample through the accelerometer's drive handle and classifies it. -1 also for a
 // failed read, which leaves gravitySampled and pcHorizontal as they were. `read`, when given,
 // receives the decoded sample (left alone by a failed read).

@@ -288,6 +288,31 @@ TEST_F(RotationE2e, TurnedToEachSideAndHeldTheDisplayTurnsOnceWithTheRightRotati
     }
 }
 
+// DebugLevel 2 records the motion: each sample read, with the tick it was read at, in the line
+// the virtual tablet traces too, after the read's level-1 lines, which stay as they are.
+TEST_F(RotationE2e, TheSampleLevelTracesEveryReadWithItsTick) {
+    SetDword(HKEY_LOCAL_MACHINE, kUserKey, L"DebugLevel", 2);
+    Hold(Held(90));
+    Child& resident = StartOnTablet();
+    ASSERT_TRUE(TracedMore(resident, "Enter : Rotation observing timer", 3));
+    std::vector<std::string> t = Trace(resident);
+    const std::string head = "- Sample : Tick ";
+    std::vector<unsigned long> ticks;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t[i].rfind(head, 0) != 0) {
+            continue;
+        }
+        ASSERT_GE(i, 1u);
+        EXPECT_EQ(t[i - 1], Valued("- Accelerometer Z = ", 120));
+        char* end = nullptr;
+        ticks.push_back(std::strtoul(t[i].c_str() + head.size(), &end, 10));
+        EXPECT_STREQ(end, " X 0 Y -40 Z 120") << t[i];
+    }
+    ASSERT_GE(ticks.size(), 2u) << Joined(t);
+    EXPECT_TRUE(std::is_sorted(ticks.begin(), ticks.end()));
+    EXPECT_LT(ticks.front(), ticks.back());
+}
+
 TEST_F(RotationE2e, ATiltShorterThanTheHoldTimeTurnsNothing) {
     constexpr int kLongHoldMs = 1500;
     Setting(L"DefaultSetting", L"GrvSensitivityTime", std::to_wstring(kLongHoldMs));

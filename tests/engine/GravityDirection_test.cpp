@@ -107,6 +107,30 @@ TEST_F(GravityReadTest, TracesTheSampleWithTheCrossedThresholdLabels) {
     EXPECT_EQ(request.outSize, 4u);
 }
 
+// A trace at the sample level records the motion: every read with its tick, after the lines
+// of level 1, which stay as they are; below that level nothing is added.
+TEST_F(GravityReadTest, TheSampleLevelTracesEachReadWithItsTick) {
+    struct Case {
+        win::DWORD level;
+        bool sampleLine;
+    };
+    for (const Case c : {Case{1, false}, Case{2, true}, Case{3, true}}) {
+        M().registry.SetDword(win::HKEY_LOCAL_MACHINE, harness::kProductKey, u"DebugLevel",
+                              c.level);
+        Start();
+        M().clock.Advance(61234);
+        Sensor().samples = {Driver::MakeSample(-9, 3, 40)};
+        win::DWORD tick = win::GetTickCount();
+        EXPECT_EQ(Read(), 180);
+        Lines expected = SampleLines(9, 8, -9, 3, 40);
+        if (c.sampleLine) {
+            std::string line = "- Sample : Tick " + std::to_string(tick) + " X -9 Y 3 Z 40";
+            expected.push_back(std::u16string(line.begin(), line.end()));
+        }
+        EXPECT_EQ(Traced(), expected) << "DebugLevel " << c.level;
+    }
+}
+
 TEST_F(GravityReadTest, FlatTestWithGainControl) {
     Start();
     R().state.gainControlEnabled = 1;

@@ -233,7 +233,7 @@ TEST(MotionScore, GainChangesCountBetweenHighAndLowInTheScoredTime) {
     EXPECT_EQ(s.gainChanges, 2);
     std::string table = vt::ScoreTable({{"with gain", s}, {"without", vt::TurnScore{}}});
     EXPECT_NE(table.find("| wrong time % | gain changes/h |\n"), std::string::npos) << table;
-    EXPECT_NE(table.find("| without | 0.0 | 0 | 0 | 0 | 0 | 0.00 | - |\n"), std::string::npos)
+    EXPECT_NE(table.find("| without | 0.0 | 0 | 0 | 0 | 0 | 0 | 0.00 | - |\n"), std::string::npos)
         << table;
 }
 

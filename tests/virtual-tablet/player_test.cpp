@@ -299,6 +299,15 @@ TEST(Cli, RefusesWhatItCannotPlay) {
         {{"--svg", dir.string(), good}, 2, "is a folder (give a file name)"},
         {{"--row", "Orientix, seed defaults", good}, 2, "usage:"},
         {{"--score", "--row", "Orientix", good}, 2, "--row Orientix: the score has no row"},
+        // The score's own options, and only with --score.
+        {{"--score", good}, 2, good + ": no motion event names a wanted orientation"},
+        {{"--score", "--glance-ramp", "0", good}, 2, "'0' is no glance ramp"},
+        {{"--score", "--glance-ramp", "5.5", good}, 2, "'5.5' is no glance ramp"},
+        {{"--score", "--glance-ramps", "0.5,soon", good}, 2, "'soon' is no glance ramp"},
+        {{"--score", "--jobs", "0", good}, 2, "--jobs needs a number from 1 to 64"},
+        {{"--glance-ramp", "0.5", good}, 2, "usage:"},
+        {{"--check", "--jobs", "2", good}, 2, "usage:"},
+        {{"--labels", good}, 2, "--labels needs a scenario and the trace's file name"},
     };
     for (const Case& c : cases) {
         std::ostringstream out;

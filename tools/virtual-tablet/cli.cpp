@@ -1,10 +1,13 @@
 #include "cli.h"
 
+#include "recording.h"
 #include "score.h"
 #include "session.h"
 #include "svg.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -22,7 +25,9 @@ const char* const kUsage =
     "usage: orientix-sim [--trace] [--svg FILE] [--data DIR] SCENARIO\n"
     "       orientix-sim --check [--data DIR] SCENARIO...\n"
     "       orientix-sim --update [--data DIR] SCENARIO...\n"
-    "       orientix-sim --score [--svg FILE] [--data DIR] [--row NAME] SCENARIO|FOLDER...\n"
+    "       orientix-sim --score [--svg FILE] [--data DIR] [--row NAME] [--glance-ramp SECONDS]\n"
+    "                    [--glance-ramps S,S,...] [--jobs N] SCENARIO|RECORDING|FOLDER...\n"
+    "       orientix-sim --labels SCENARIO TRACE\n"
     "       orientix-sim --generate SEED MINUTES\n"
     "\n"
     "Plays the scenario on a virtual tablet and prints what the user sees and the machine does.\n"
@@ -35,9 +40,14 @@ const char* const kUsage =
     "  --update      writes each scenario's .expected file from its timeline\n"
     "  --score       plays motion scenarios with each way of detecting the orientation and\n"
     "                prints their scores (wrong turns, latency, antenna gain changes);\n"
-    "                --svg draws them (docs/detection.md)\n"
+    "                --svg draws them (docs/detection.md); a .recording file is motion\n"
+    "                recorded on a real tablet\n"
     "  --row NAME    scores only the row of that name: with --data, \"Orientix, seed\n"
     "                defaults\" scores an installation's setting.ini as it stands\n"
+    "  --glance-ramp how fast glances tilt over, in seconds (default 0.35)\n"
+    "  --glance-ramps  also scores at these ramps and prints how each row's cost changes\n"
+    "  --jobs N      scores in N processes at once (default 1)\n"
+    "  --labels      writes the label file of a motion scenario for a trace of its play\n"
     "  --generate    writes a long mixed motion session drawn from SEED as a scenario\n"
     "The format of scenarios: docs/scenarios.md.\n";
 
@@ -111,11 +121,41 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         out << GenerateSession(seed, minutes);
         return 0;
     }
+    if (!args.empty() && args[0] == "--labels") {
+        if (args.size() != 3) {
+            err << "orientix-sim: --labels needs a scenario and the trace's file name\n" << kUsage;
+            return 2;
+        }
+        try {
+            out << LabelsOfScenario(LoadScenario(args[1]), args[2]);
+        } catch (const ScenarioError& e) {
+            err << e.what() << "\n";
+            return 2;
+        }
+        return 0;
+    }
     enum class Mode { Play, Check, Update, Score } mode = Mode::Play;
+    ScoreOptions scoring;
+    bool scoringAsked = false;
+    // Seconds ("0.7") or a time ("700ms"), 1 ms to 5 s.
+    auto ramp = [&](const std::string& text) -> std::optional<std::uint64_t> {
+        auto t = ParseTime(text);
+        if (!t) {
+            char* end = nullptr;
+            double seconds = std::strtod(text.c_str(), &end);
+            if (end != text.c_str() && *end == 0 && seconds > 0) {
+                t = static_cast<std::uint64_t>(std::llround(seconds * 1000));
+            }
+        }
+        if (!t || *t == 0 || *t > 5000) {
+            err << "orientix-sim: '" << text << "' is no glance ramp (0.001 to 5 seconds)\n";
+            return std::nullopt;
+        }
+        return t;
+    };
     PlayOptions options;
     options.dataFolder = ORIENTIX_DATA_DIR;
     std::optional<std::filesystem::path> svg;
-    std::optional<std::string> row;
     std::vector<std::filesystem::path> scenarios;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -141,10 +181,42 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             }
             options.dataFolder = *v;
         } else if (a == "--row") {
-            row = value();
-            if (!row) {
+            scoring.row = value();
+            if (!scoring.row) {
                 return 2;
             }
+            scoringAsked = true;
+        } else if (a == "--glance-ramp") {
+            auto v = value();
+            auto r = v ? ramp(*v) : std::nullopt;
+            if (!r) {
+                return 2;
+            }
+            scoring.glanceRampMs = *r;
+            scoringAsked = true;
+        } else if (a == "--glance-ramps") {
+            auto v = value();
+            if (!v) {
+                return 2;
+            }
+            std::istringstream list(*v);
+            for (std::string item; std::getline(list, item, ',');) {
+                auto r = ramp(item);
+                if (!r) {
+                    return 2;
+                }
+                scoring.moreRampsMs.push_back(*r);
+            }
+            scoringAsked = true;
+        } else if (a == "--jobs") {
+            auto v = value();
+            int jobs = 0;
+            if (!v || std::sscanf(v->c_str(), "%d", &jobs) != 1 || jobs < 1 || jobs > 64) {
+                err << "orientix-sim: --jobs needs a number from 1 to 64\n";
+                return 2;
+            }
+            scoring.jobs = jobs;
+            scoringAsked = true;
         } else if (a == "--check") {
             mode = Mode::Check;
         } else if (a == "--update") {
@@ -162,8 +234,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         }
     }
     if (scenarios.empty() || (mode == Mode::Play && scenarios.size() != 1) ||
-        (mode != Mode::Play && (options.trace || (svg && mode != Mode::Score))) ||
-        (row && mode != Mode::Score)) {
+        (scoringAsked && mode != Mode::Score) ||
+        (mode != Mode::Play && (options.trace || (svg && mode != Mode::Score)))) {
         err << kUsage;
         return 2;
     }
@@ -197,7 +269,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
     if (mode == Mode::Score) {
         svgFile.close(); // checked above; the score writes its own drawing there
-        return RunScore(scenarios, options, program, svg, row, out, err);
+        return RunScore(scenarios, options, scoring, program, svg, out, err);
     }
     int status = 0;
     for (const std::filesystem::path& path : scenarios) {

@@ -103,8 +103,10 @@ const char* const kRecommended = "recommended: FastInterval=50, StillSpread=20, 
 const char* const kSeed = "Orientix, seed defaults";
 
 std::vector<SettingOverride> RecommendedSettings() {
-    return {Detection(u"FastInterval", u"50"), Detection(u"StillSpread", u"20"),
-            Detection(u"LeaveCredit", u"500"), Detection(u"MinimumHold", u"1000"),
+    return {Detection(u"FastInterval", u"50"),
+            Detection(u"StillSpread", u"20"),
+            Detection(u"LeaveCredit", u"500"),
+            Detection(u"MinimumHold", u"1000"),
             Line(u"DefaultSetting", u"GrvSensitivityTime", u"1700"),
             Detection(u"GainHold", u"5000")};
 }
@@ -195,13 +197,11 @@ std::string GoalLines(const std::vector<ScoreRow>& rows) {
     auto verdict = [](bool met) { return met ? "met" : "NOT MET"; };
     char line[256];
     std::string text = "\nGoals, the recommended set:\n";
-    double cut = seed->wrongTurns == 0
-                     ? 0
-                     : 100.0 * (seed->wrongTurns - best->wrongTurns) / seed->wrongTurns;
+    double share = seed->wrongCost == 0 ? 0 : 100.0 * best->wrongCost / seed->wrongCost;
     std::snprintf(line, sizeof(line),
-                  "- wrong turns %d against %d of the seed defaults: %.0f %% fewer (goal 80 %%): "
-                  "%s\n",
-                  best->wrongTurns, seed->wrongTurns, cut, verdict(cut >= 80));
+                  "- wrong-turn cost %.1f/h against %.1f/h of the seed defaults: %.0f %% of it "
+                  "(goal at most 20 %%): %s\n",
+                  best->WrongCostPerHour(), seed->WrongCostPerHour(), share, verdict(share <= 20));
     text += line;
     long long extra = static_cast<long long>(best->LatencyPercentile(50)) -
                       static_cast<long long>(seed->LatencyPercentile(50));
@@ -224,12 +224,12 @@ std::string GoalLines(const std::vector<ScoreRow>& rows) {
             r.name.find("proxy") == std::string::npos) {
             continue;
         }
-        bool fewer = best->wrongTurns < r.score.wrongTurns;
+        bool fewer = best->wrongCost < r.score.wrongCost;
         bool faster = best->LatencyPercentile(50) <= r.score.LatencyPercentile(50);
         std::snprintf(line, sizeof(line),
-                      "- against the %s: %d against %d wrong turns, median %llu against %llu ms "
-                      "(goal fewer at equal or lower latency): %s\n",
-                      r.name.c_str(), best->wrongTurns, r.score.wrongTurns,
+                      "- against the %s: cost %.1f against %.1f/h, median %llu against %llu ms "
+                      "(goal lower at equal or lower latency): %s\n",
+                      r.name.c_str(), best->WrongCostPerHour(), r.score.WrongCostPerHour(),
                       static_cast<unsigned long long>(best->LatencyPercentile(50)),
                       static_cast<unsigned long long>(r.score.LatencyPercentile(50)),
                       verdict(fewer && faster));

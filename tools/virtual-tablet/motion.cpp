@@ -189,7 +189,9 @@ std::optional<std::string> ParseMotion(const std::vector<std::string_view>& w, M
     return std::nullopt;
 }
 
-MotionModel::MotionModel(const std::vector<Event>& events, std::uint64_t seed) : seed_(seed) {
+MotionModel::MotionModel(const std::vector<Event>& events, std::uint64_t seed,
+                         std::uint64_t glanceRampMs)
+    : seed_(seed) {
     Random random(Mix(seed));
     for (double& phase : tremorPhase_) {
         phase = random.Between(0, kTwoPi);
@@ -235,9 +237,17 @@ MotionModel::MotionModel(const std::vector<Event>& events, std::uint64_t seed) :
             wish(t, m.orientation);
             break;
         case K::Glance: {
-            double ramp = std::min(350.0, d / 3);
+            // The glance as written tilts over in kGlanceRampMs (short ones faster, in a third
+            // of their time), holds, and comes back as fast. Another ramp changes only how fast
+            // it tilts, over and back: the time it stays fully over is the written one's.
+            const double written = static_cast<double>(kGlanceRampMs);
+            double held = d - 2 * std::min(written, d / 3);
+            double ramp = static_cast<double>(glanceRampMs) * std::min(1.0, d / (3 * written));
             AddKeys(t, ramp, m.orientation, homeLean);
-            AddKeys(t + d - ramp, ramp, homeTheta, homeLean);
+            AddKeys(t + ramp + held, ramp, homeTheta, homeLean);
+            labels_.glances.push_back(
+                {e.atMs, e.atMs + static_cast<std::uint64_t>(std::lround(2 * ramp + held)),
+                 static_cast<std::uint64_t>(std::lround(held))});
             break;
         }
         case K::Walk:
@@ -309,12 +319,18 @@ MotionModel::MotionModel(const std::vector<Event>& events, std::uint64_t seed) :
             double ramp = std::min(2500.0, d / 3);
             AddKeys(t, ramp, lying, 20);
             AddKeys(t + d - ramp, ramp, homeTheta, homeLean);
+            labels_.ambiguous.push_back({e.atMs, e.atMs + m.durationMs + kAmbiguousAfterMs});
             break;
         }
         }
     }
     std::stable_sort(holders_.begin(), holders_.end(),
                      [](const Span& a, const Span& b) { return a.from < b.from; });
+    labels_.wanted = wanted_;
+}
+
+MotionModel::MotionModel(std::vector<TimedReading> recorded, ScoreLabels labels)
+    : seed_(0), wanted_(labels.wanted), labels_(std::move(labels)), recorded_(std::move(recorded)) {
 }
 
 void MotionModel::AddKeys(double t, double duration, double theta, double lean) {
@@ -375,6 +391,12 @@ int MotionModel::WantedAt(std::uint64_t ms) const {
 }
 
 Reading MotionModel::ReadingAt(std::uint64_t ms) const {
+    if (!recorded_.empty()) {
+        auto after =
+            std::upper_bound(recorded_.begin(), recorded_.end(), ms,
+                             [](std::uint64_t t, const TimedReading& r) { return t < r.t; });
+        return (after == recorded_.begin() ? after : after - 1)->reading;
+    }
     double t = static_cast<double>(ms);
     double s = t / 1000; // seconds, for the oscillations
     double theta = 0;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "attitude.h"
+#include "labels.h"
 #include "timeline.h"
 
 #include <cstdint>
@@ -51,17 +52,32 @@ std::optional<std::string> ParseMotion(const std::vector<std::string_view>& word
                                        MotionSpec& spec);
 extern const char* const kMotionEvents;
 
+// How long a glance takes to tilt over to its side, and back (at most a third of the glance).
+inline constexpr std::uint64_t kGlanceRampMs = 350;
+
+struct TimedReading {
+    std::uint64_t t = 0; // ms
+    Reading reading;
+};
+
 class MotionModel {
 public:
     // The motion events of a scenario, in time order; `seed` drives the tremor, the noise and
-    // the random parts of walking and riding.
-    MotionModel(const std::vector<Event>& events, std::uint64_t seed);
+    // the random parts of walking and riding. `glanceRampMs`: how fast glances tilt over.
+    MotionModel(const std::vector<Event>& events, std::uint64_t seed,
+                std::uint64_t glanceRampMs = kGlanceRampMs);
 
-    bool Empty() const { return keys_.empty(); }
+    // A recording: the readings as a real sensor gave them, each standing until the next, and
+    // the labels its owner wrote.
+    MotionModel(std::vector<TimedReading> recorded, ScoreLabels labels);
+
+    bool Empty() const { return keys_.empty() && recorded_.empty(); }
     Reading ReadingAt(std::uint64_t ms) const;
     // The orientation the user wants to see, as steps (-1 before the first motion event).
     const std::vector<Step>& Wanted() const { return wanted_; }
     int WantedAt(std::uint64_t ms) const;
+    // The wish with the ambiguous spans (lying on the side) and the glances, for the score.
+    const ScoreLabels& Labels() const { return labels_; }
 
     struct Key {
         double t = 0; // ms
@@ -101,6 +117,8 @@ private:
     std::vector<Span> holders_;
     std::vector<Overlay> overlays_;
     std::vector<Step> wanted_;
+    ScoreLabels labels_;
+    std::vector<TimedReading> recorded_;
     double tremorPhase_[6] = {};
     double gain_[3] = {1, 1, 1};
     double offset_[3] = {0, 0, 0};

@@ -78,7 +78,7 @@ class Player {
 public:
     Player(const Scenario& scenario, const PlayOptions& options, const Program& program)
         : scenario_(scenario), options_(options), program_(program), timeline_(machine_),
-          motion_(scenario.events, scenario.machine.motionSeed) {}
+          motion_(scenario.events, scenario.machine.motionSeed, scenario.machine.glanceRampMs) {}
 
     PlayResult Run() {
         TempFolder temp;

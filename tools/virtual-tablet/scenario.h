@@ -64,6 +64,8 @@ struct MachineSpec {
     std::optional<std::pair<std::uint32_t, std::uint32_t>> windowsVersion;
     std::u16string commandLine;   // of the first start, without the program name
     std::uint64_t motionSeed = 1; // the tremor, noise and rides of motion events
+    // How fast glances tilt over (orientix-sim --glance-ramp).
+    std::uint64_t glanceRampMs = kGlanceRampMs;
 };
 
 enum class MenuItem { Pause, AutoPause, Balloon, Calibrate, Help, Exit, Dismiss };

@@ -1,17 +1,48 @@
 #include "score.h"
 
 #include "motion.h"
+#include "recording.h"
 #include "scenario.h"
 
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 
 namespace vt {
 
+UnwantedTurn ClassifyUnwantedTurn(const ScoreLabels& labels, std::uint64_t ms) {
+    for (const ScoreLabels::Span& s : labels.ambiguous) {
+        if (ms >= s.from && ms <= s.to) {
+            return {true, 0};
+        }
+    }
+    for (const ScoreLabels::Glance& g : labels.glances) {
+        if (ms >= g.from && ms <= g.to) {
+            return {false, GlanceCost(g.heldOverMs)};
+        }
+    }
+    return {false, 1};
+}
+
+double GlanceCost(std::uint64_t heldOverMs) {
+    double d = static_cast<double>(heldOverMs);
+    return std::clamp((static_cast<double>(kGlanceSeenMs) - d) / kGlanceCostSpanMs, 0.0, 1.0);
+}
+
 double TurnScore::WrongTurnsPerHour() const {
     return scoredMs == 0 ? 0 : wrongTurns / Hours();
+}
+
+double TurnScore::WrongCostPerHour() const {
+    return scoredMs == 0 ? 0 : wrongCost / Hours();
 }
 
 std::uint64_t TurnScore::LatencyPercentile(int percent) const {
@@ -60,6 +91,14 @@ void AddGainChanges(TurnScore& score, const std::vector<Step>& wanted,
 
 void AddRun(TurnScore& score, const std::vector<Step>& wanted, const std::vector<Step>& display,
             std::uint64_t endMs) {
+    ScoreLabels labels;
+    labels.wanted = wanted;
+    AddRun(score, labels, display, endMs);
+}
+
+void AddRun(TurnScore& score, const ScoreLabels& labels, const std::vector<Step>& display,
+            std::uint64_t endMs) {
+    const std::vector<Step>& wanted = labels.wanted;
     std::size_t wi = 0;
     std::size_t di = 0;
     int wish = -1;
@@ -103,7 +142,13 @@ void AddRun(TurnScore& score, const std::vector<Step>& wanted, const std::vector
             int next = display[di++].value;
             if (next != shown) {
                 if (wish >= 0 && next != wish) {
-                    ++score.wrongTurns;
+                    UnwantedTurn turn = ClassifyUnwantedTurn(labels, t);
+                    if (turn.ambiguous) {
+                        ++score.lyingTurns;
+                    } else {
+                        ++score.wrongTurns;
+                        score.wrongCost += turn.cost;
+                    }
                 }
                 if (pending && next == wish) {
                     score.latenciesMs.push_back(t - pendingSince);
@@ -119,57 +164,249 @@ void AddRun(TurnScore& score, const std::vector<Step>& wanted, const std::vector
     }
 }
 
-std::vector<ScoreRow> ScoreScenarios(const std::vector<Scenario>& scenarios,
+ScoreCase::ScoreCase(Scenario played)
+    : scenario(std::move(played)),
+      motion(scenario.events, scenario.machine.motionSeed, scenario.machine.glanceRampMs) {}
+
+ScoreCase::ScoreCase(const Recording& recording)
+    : scenario(RecordingScenario(recording)), motion(recording.samples, recording.labels),
+      recorded(true) {}
+
+TurnScore ScoreContender(const std::vector<ScoreCase>& cases, const Contender& contender,
+                         const PlayOptions& options, const Program& program,
+                         const std::function<void(const ScoreCase&)>& progress) {
+    TurnScore score;
+    for (const ScoreCase& c : cases) {
+        if (progress) {
+            progress(c);
+        }
+        const Scenario& s = c.scenario;
+        std::uint64_t endMs = s.events.back().atMs;
+        if (contender.reference) {
+            AddRun(score, c.motion.Labels(), contender.reference(c.motion, endMs), endMs);
+            continue;
+        }
+        Scenario played = s;
+        for (const SettingOverride& o : contender.settings) {
+            played.machine.settings.push_back(o);
+        }
+        PlayOptions quiet = options;
+        quiet.trace = false;
+        quiet.sensorSeries = false;
+        PlayResult result = Play(played, quiet, program);
+        AddRun(score, c.motion.Labels(), result.series.display, endMs);
+        AddGainChanges(score, c.motion.Wanted(), result.series.gain, endMs);
+    }
+    return score;
+}
+
+std::vector<ScoreRow> ScoreScenarios(const std::vector<ScoreCase>& cases,
                                      const std::vector<Contender>& contenders,
                                      const PlayOptions& options, const Program& program) {
     std::vector<ScoreRow> rows;
-    std::vector<MotionModel> models;
-    for (const Scenario& s : scenarios) {
-        models.emplace_back(s.events, s.machine.motionSeed);
-    }
     for (const Contender& c : contenders) {
-        ScoreRow row{c.name, {}};
-        for (std::size_t i = 0; i < scenarios.size(); ++i) {
-            const Scenario& s = scenarios[i];
-            std::uint64_t endMs = s.events.back().atMs;
-            if (c.reference) {
-                AddRun(row.score, models[i].Wanted(), c.reference(models[i], endMs), endMs);
-                continue;
-            }
-            Scenario played = s;
-            for (const SettingOverride& o : c.settings) {
-                played.machine.settings.push_back(o);
-            }
-            PlayOptions quiet = options;
-            quiet.trace = false;
-            PlayResult result = Play(played, quiet, program);
-            AddRun(row.score, models[i].Wanted(), result.series.display, endMs);
-            AddGainChanges(row.score, models[i].Wanted(), result.series.gain, endMs);
-        }
-        rows.push_back(std::move(row));
+        rows.push_back({c.name, ScoreContender(cases, c, options, program, {})});
     }
     return rows;
 }
 
-int RunScore(const std::vector<std::filesystem::path>& paths, const PlayOptions& options,
-             const Program& program, const std::optional<std::filesystem::path>& svg,
-             const std::optional<std::string>& row, std::ostream& out, std::ostream& err) {
-    std::vector<Contender> contenders = DetectionContenders();
-    if (row) {
-        auto other = [&](const Contender& c) { return c.name != *row; };
-        contenders.erase(std::remove_if(contenders.begin(), contenders.end(), other),
-                         contenders.end());
-        if (contenders.empty()) {
-            err << "orientix-sim: --row " << *row << ": the score has no row of that name\n";
-            return 2;
+namespace {
+
+std::string SecondsText(std::uint64_t ms) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.2f", static_cast<double>(ms) / 1000);
+    std::string t = text;
+    while (t.back() == '0') {
+        t.pop_back();
+    }
+    if (t.back() == '.') {
+        t.pop_back();
+    }
+    return t + " s";
+}
+
+// A score as one line of text, exactly (the cost in hexadecimal floating point), for a worker
+// process to hand its rows back.
+std::string Serialise(std::size_t item, const TurnScore& s) {
+    char head[256];
+    std::snprintf(head, sizeof(head), "%zu %llu %d %a %d %d %d %llu %d %zu", item,
+                  static_cast<unsigned long long>(s.scoredMs), s.wrongTurns, s.wrongCost,
+                  s.lyingTurns, s.wantedTurns, s.missedTurns,
+                  static_cast<unsigned long long>(s.wrongMs), s.gainChanges, s.latenciesMs.size());
+    std::string line = head;
+    for (std::uint64_t l : s.latenciesMs) {
+        line += " " + std::to_string(l);
+    }
+    return line + "\n";
+}
+
+bool Deserialise(const std::string& line, std::size_t& item, TurnScore& s) {
+    std::istringstream in(line);
+    std::string cost;
+    std::size_t latencies = 0;
+    if (!(in >> item >> s.scoredMs >> s.wrongTurns >> cost >> s.lyingTurns >> s.wantedTurns >>
+          s.missedTurns >> s.wrongMs >> s.gainChanges >> latencies)) {
+        return false;
+    }
+    s.wrongCost = std::strtod(cost.c_str(), nullptr);
+    s.latenciesMs.resize(latencies);
+    for (std::uint64_t& l : s.latenciesMs) {
+        if (!(in >> l)) {
+            return false;
         }
     }
+    return true;
+}
+
+// Every (ramp, contender) score, in worker processes when jobs > 1: the simulated machine is
+// one per process, so a process is the unit that runs beside another.
+bool ScoreAll(const std::vector<std::vector<ScoreCase>>& perRamp,
+              const std::vector<std::uint64_t>& ramps, const std::vector<Contender>& contenders,
+              const PlayOptions& options, const Program& program, int jobs, std::ostream& err,
+              std::vector<std::vector<TurnScore>>& scores) {
+    std::size_t items = ramps.size() * contenders.size();
+    scores.assign(ramps.size(), std::vector<TurnScore>(contenders.size()));
+    // `report` takes each progress line.
+    auto run = [&](std::size_t item, const std::function<void(const std::string&)>& report) {
+        std::size_t r = item / contenders.size();
+        std::size_t c = item % contenders.size();
+        std::string where = "orientix-sim --score: ";
+        if (ramps.size() > 1) {
+            where += "glance ramp " + SecondsText(ramps[r]) + ", ";
+        }
+        where += "row " + std::to_string(c + 1) + "/" + std::to_string(contenders.size()) + " " +
+                 contenders[c].name + ": ";
+        return ScoreContender(
+            perRamp[r], contenders[c], options, program,
+            [&](const ScoreCase& sc) { report(where + sc.scenario.path.filename().string()); });
+    };
+    if (jobs <= 1) {
+        for (std::size_t i = 0; i < items; ++i) {
+            scores[i / contenders.size()][i % contenders.size()] =
+                run(i, [&](const std::string& line) { err << line << "\n"
+                                                          << std::flush; });
+        }
+        return true;
+    }
+    // Each worker writes to its pipe a line "P text" for its progress and "R score" for each
+    // score; the parent passes the progress on as it comes.
+    struct Worker {
+        pid_t pid;
+        int fd;
+        std::string pending;
+    };
+    std::vector<Worker> workers;
+    err.flush();
+    for (int k = 0; k < jobs && static_cast<std::size_t>(k) < items; ++k) {
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0) {
+            err << "orientix-sim: cannot start a worker process\n";
+            break;
+        }
+        pid_t pid = fork();
+        if (pid < 0) {
+            close(pipeEnds[0]);
+            close(pipeEnds[1]);
+            err << "orientix-sim: cannot start a worker process\n";
+            break;
+        }
+        if (pid == 0) {
+            close(pipeEnds[0]);
+            auto send = [&](const std::string& text) {
+                std::size_t done = 0;
+                while (done < text.size()) {
+                    ssize_t n = write(pipeEnds[1], text.data() + done, text.size() - done);
+                    if (n <= 0) {
+                        _exit(1);
+                    }
+                    done += static_cast<std::size_t>(n);
+                }
+            };
+            for (std::size_t i = static_cast<std::size_t>(k); i < items;
+                 i += static_cast<std::size_t>(jobs)) {
+                TurnScore score =
+                    run(i, [&](const std::string& line) { send("P " + line + "\n"); });
+                send("R " + Serialise(i, score));
+            }
+            _exit(0);
+        }
+        close(pipeEnds[1]);
+        workers.push_back({pid, pipeEnds[0], {}});
+    }
+    std::vector<bool> seen(items, false);
+    bool ok = true;
+    // A worker that could not start leaves its scores unseen: the run fails below.
+    auto take = [&](const std::string& line) {
+        if (line.rfind("P ", 0) == 0) {
+            err << line.substr(2) << "\n" << std::flush;
+            return;
+        }
+        std::size_t item = 0;
+        TurnScore score;
+        if (line.rfind("R ", 0) == 0 && Deserialise(line.substr(2), item, score) && item < items) {
+            scores[item / contenders.size()][item % contenders.size()] = std::move(score);
+            seen[item] = true;
+        }
+    };
+    std::vector<pollfd> open;
+    for (const Worker& w : workers) {
+        open.push_back({w.fd, POLLIN, 0});
+    }
+    std::size_t left = workers.size();
+    char buffer[65536];
+    while (left > 0) {
+        if (poll(open.data(), open.size(), -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ok = false;
+            break;
+        }
+        for (std::size_t i = 0; i < open.size(); ++i) {
+            if (open[i].fd < 0 || open[i].revents == 0) {
+                continue;
+            }
+            ssize_t n = read(open[i].fd, buffer, sizeof(buffer));
+            if (n > 0) {
+                std::string& pending = workers[i].pending;
+                pending.append(buffer, static_cast<std::size_t>(n));
+                for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+                    take(pending.substr(0, end));
+                    pending.erase(0, end + 1);
+                }
+                continue;
+            }
+            close(open[i].fd);
+            open[i].fd = -1; // poll passes over it from now on
+            --left;
+        }
+    }
+    for (const Worker& w : workers) {
+        int status = 0;
+        waitpid(w.pid, &status, 0);
+        ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    for (bool s : seen) {
+        ok = ok && s;
+    }
+    if (!ok) {
+        err << "orientix-sim: a worker process failed\n";
+    }
+    return ok;
+}
+
+} // namespace
+
+std::vector<ScoreCase> LoadScoreCases(const std::vector<std::filesystem::path>& paths) {
     std::vector<std::filesystem::path> files;
+    auto scored = [](const std::filesystem::path& p) {
+        return p.extension() == ".scenario" || p.extension() == kRecordingExtension;
+    };
     for (const std::filesystem::path& p : paths) {
         if (std::filesystem::is_directory(p)) {
             std::vector<std::filesystem::path> found;
             for (const auto& entry : std::filesystem::recursive_directory_iterator(p)) {
-                if (entry.is_regular_file() && entry.path().extension() == ".scenario") {
+                if (entry.is_regular_file() && scored(entry.path())) {
                     found.push_back(entry.path());
                 }
             }
@@ -179,27 +416,82 @@ int RunScore(const std::vector<std::filesystem::path>& paths, const PlayOptions&
             files.push_back(p);
         }
     }
-    std::vector<Scenario> scenarios;
-    try {
-        for (const std::filesystem::path& f : files) {
-            scenarios.push_back(LoadScenario(f));
-            if (MotionModel(scenarios.back().events, 1).Wanted().empty()) {
-                err << f.string()
-                    << ": no motion event names a wanted orientation (hands, turn or "
-                       "pick-up): nothing to score\norientix-sim: nothing was played\n";
-                return 2;
-            }
+    std::vector<ScoreCase> cases;
+    for (const std::filesystem::path& f : files) {
+        if (f.extension() == kRecordingExtension) {
+            cases.emplace_back(LoadRecording(f));
+            continue;
         }
-        if (scenarios.empty()) {
+        cases.emplace_back(LoadScenario(f));
+        if (cases.back().motion.Wanted().empty()) {
+            throw ScenarioError(f.string() +
+                                ": no motion event names a wanted orientation (hands, turn or "
+                                "pick-up): nothing to score");
+        }
+    }
+    return cases;
+}
+
+int RunScore(const std::vector<std::filesystem::path>& paths, const PlayOptions& options,
+             const ScoreOptions& scoring, const Program& program,
+             const std::optional<std::filesystem::path>& svg, std::ostream& out,
+             std::ostream& err) {
+    std::vector<Contender> contenders = DetectionContenders();
+    if (scoring.row) {
+        auto other = [&](const Contender& c) { return c.name != *scoring.row; };
+        contenders.erase(std::remove_if(contenders.begin(), contenders.end(), other),
+                         contenders.end());
+        if (contenders.empty()) {
+            err << "orientix-sim: --row " << *scoring.row
+                << ": the score has no row of that name\n";
+            return 2;
+        }
+    }
+    try {
+        std::vector<ScoreCase> cases = LoadScoreCases(paths);
+        if (cases.empty()) {
             err << "orientix-sim: no scenarios to score\n";
             return 2;
         }
-        std::vector<ScoreRow> rows = ScoreScenarios(scenarios, contenders, options, program);
-        out << ScoreTable(rows) << GoalLines(rows);
+        // The primary ramp first, then the others of the ramp table.
+        std::vector<std::uint64_t> ramps{scoring.glanceRampMs};
+        for (std::uint64_t r : scoring.moreRampsMs) {
+            if (std::find(ramps.begin(), ramps.end(), r) == ramps.end()) {
+                ramps.push_back(r);
+            }
+        }
+        std::vector<std::vector<ScoreCase>> perRamp;
+        for (std::uint64_t r : ramps) {
+            std::vector<ScoreCase> at;
+            for (const ScoreCase& c : cases) {
+                if (c.recorded) {
+                    at.push_back(c);
+                    continue;
+                }
+                Scenario s = c.scenario;
+                s.machine.glanceRampMs = r;
+                at.emplace_back(std::move(s));
+            }
+            perRamp.push_back(std::move(at));
+        }
+        std::vector<std::vector<TurnScore>> scores;
+        if (!ScoreAll(perRamp, ramps, contenders, options, program, scoring.jobs, err, scores)) {
+            return 2;
+        }
+        std::vector<std::vector<ScoreRow>> rows(ramps.size());
+        for (std::size_t r = 0; r < ramps.size(); ++r) {
+            for (std::size_t c = 0; c < contenders.size(); ++c) {
+                rows[r].push_back({contenders[c].name, scores[r][c]});
+            }
+        }
+        out << ScoreTable(rows[0]) << GoalLines(rows[0]);
+        if (ramps.size() > 1) {
+            out << "\n" << RampTable(ramps, rows);
+        }
         if (svg) {
             std::ofstream file(*svg, std::ios::binary | std::ios::trunc);
-            file << DrawScoreSvg(rows, "Detection scores on " + std::to_string(scenarios.size()) +
-                                           " motion scenarios");
+            file << DrawScoreSvg(rows[0], "Detection scores on " + std::to_string(cases.size()) +
+                                              " motion scenarios");
             if (!file) {
                 err << "orientix-sim: cannot write " << svg->string() << "\n";
                 return 2;
@@ -215,6 +507,96 @@ int RunScore(const std::vector<std::filesystem::path>& paths, const PlayOptions&
     return 0;
 }
 
+std::string RampTable(const std::vector<std::uint64_t>& rampsMs,
+                      const std::vector<std::vector<ScoreRow>>& rows) {
+    // Columns in ramp order; the first of `rows` is the primary ramp.
+    std::vector<std::size_t> order(rampsMs.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return rampsMs[a] < rampsMs[b]; });
+    std::string text = std::string(kRampTableHeading) + " (the score above at " +
+                       SecondsText(rampsMs[0]) +
+                       "; wrong-turn cost per hour, wrong turns in brackets)\n\n";
+    text += "| detection |";
+    std::string rule = "|---|";
+    for (std::size_t i : order) {
+        text += " " + SecondsText(rampsMs[i]) + " |";
+        rule += "---:|";
+    }
+    text += " worst |\n" + rule + "---:|\n";
+    const std::vector<ScoreRow>& primary = rows[0];
+    std::vector<double> worst(primary.size(), 0);
+    char cell[64];
+    for (std::size_t c = 0; c < primary.size(); ++c) {
+        text += "| " + primary[c].name + " |";
+        for (std::size_t i : order) {
+            const TurnScore& s = rows[i][c].score;
+            std::snprintf(cell, sizeof(cell), " %.1f (%d) |", s.WrongCostPerHour(), s.wrongTurns);
+            text += cell;
+            worst[c] = std::max(worst[c], s.WrongCostPerHour());
+        }
+        std::snprintf(cell, sizeof(cell), " %.1f |\n", worst[c]);
+        text += cell;
+    }
+    // Which row to pick while nobody knows how fast real glances are: the least worst cost
+    // among the rows that keep the latency and missed-turn goals against the first row.
+    const TurnScore& base = primary[0].score;
+    std::optional<std::size_t> pick;
+    for (std::size_t c = 0; c < primary.size(); ++c) {
+        const TurnScore& s = primary[c].score;
+        bool within = s.LatencyPercentile(50) <= base.LatencyPercentile(50) + 250 &&
+                      s.LatencyPercentile(95) <= base.LatencyPercentile(95) + 500 &&
+                      s.missedTurns <= base.missedTurns;
+        if (within && (!pick || worst[c] < worst[*pick])) {
+            pick = c;
+        }
+    }
+    if (pick) {
+        std::snprintf(cell, sizeof(cell), "%.1f", worst[*pick]);
+        text += "\nThe least worst cost within the latency goals (median at most +250 ms, p95 at "
+                "most +500 ms over the " +
+                primary[0].name + ", no more missed turns): " + primary[*pick].name + ", " + cell +
+                "/h\n";
+    }
+    return text;
+}
+
+namespace {
+
+std::string Printf(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof(text), format, value);
+    return text;
+}
+
+std::string Count(std::uint64_t value) {
+    return std::to_string(value);
+}
+
+// The table's columns, in order: a new figure is one more entry.
+struct Column {
+    const char* heading;
+    std::string (*cell)(const TurnScore&);
+};
+
+const Column kColumns[] = {
+    {"wrong-turn cost/h", [](const TurnScore& s) { return Printf("%.1f", s.WrongCostPerHour()); }},
+    {"wrong turns", [](const TurnScore& s) { return Count(s.wrongTurns); }},
+    {"lying turns", [](const TurnScore& s) { return Count(s.lyingTurns); }},
+    {"missed turns", [](const TurnScore& s) { return Count(s.missedTurns); }},
+    {"median latency ms", [](const TurnScore& s) { return Count(s.LatencyPercentile(50)); }},
+    {"p95 latency ms", [](const TurnScore& s) { return Count(s.LatencyPercentile(95)); }},
+    {"wrong time %", [](const TurnScore& s) { return Printf("%.2f", s.WrongTimePercent()); }},
+    {"gain changes/h",
+     [](const TurnScore& s) {
+         return s.gainChanges < 0 ? std::string("-") : Printf("%.1f", s.GainChangesPerHour());
+     }},
+};
+
+} // namespace
+
 std::string ScoreTable(const std::vector<ScoreRow>& rows) {
     std::string text;
     char line[256];
@@ -224,23 +606,19 @@ std::string ScoreTable(const std::vector<ScoreRow>& rows) {
                       s.wantedTurns);
         text += line;
     }
-    text += "| detection | wrong turns/h | wrong turns | missed turns | median latency ms | "
-            "p95 latency ms | wrong time % | gain changes/h |\n";
-    text += "|---|---:|---:|---:|---:|---:|---:|---:|\n";
+    std::string heading = "| detection |";
+    std::string rule = "|---|";
+    for (const Column& c : kColumns) {
+        heading += std::string(" ") + c.heading + " |";
+        rule += "---:|";
+    }
+    text += heading + "\n" + rule + "\n";
     for (const ScoreRow& r : rows) {
-        const TurnScore& s = r.score;
-        std::snprintf(line, sizeof(line), "| %s | %.1f | %d | %d | %llu | %llu | %.2f |",
-                      r.name.c_str(), s.WrongTurnsPerHour(), s.wrongTurns, s.missedTurns,
-                      static_cast<unsigned long long>(s.LatencyPercentile(50)),
-                      static_cast<unsigned long long>(s.LatencyPercentile(95)),
-                      s.WrongTimePercent());
-        text += line;
-        if (s.gainChanges < 0) {
-            text += " - |\n";
-        } else {
-            std::snprintf(line, sizeof(line), " %.1f |\n", s.GainChangesPerHour());
-            text += line;
+        text += "| " + r.name + " |";
+        for (const Column& c : kColumns) {
+            text += " " + c.cell(r.score) + " |";
         }
+        text += "\n";
     }
     return text;
 }

@@ -2,7 +2,9 @@
 // motion scenarios, from the orientation the user wanted (the motion events' ground truth) and
 // the orientation the display showed, over time.
 //
-//   wrong turn     the display turned to an orientation the user did not want at that moment
+//   wrong turn     the display turned to an orientation the user did not want at that moment;
+//                  it costs by the labels (labels.h): during a glance by how long the glance
+//                  stayed over, inside an ambiguous span nothing (counted as a lying turn)
 //   wanted turn    the wish changed to another orientation; its latency runs from the start of
 //                  the change to the display showing it, and it is missed when the display does
 //                  not show it before the wish changes again or the scenario ends
@@ -11,6 +13,8 @@
 //                  icon's colour), in the scored time
 #pragma once
 
+#include "labels.h"
+#include "motion.h"
 #include "player.h"
 #include "timeline.h"
 
@@ -24,11 +28,13 @@
 
 namespace vt {
 
-class MotionModel;
+struct Recording;
 
 struct TurnScore {
     std::uint64_t scoredMs = 0; // time with a wish
-    int wrongTurns = 0;
+    int wrongTurns = 0;         // every unwanted turn outside the ambiguous spans
+    double wrongCost = 0;       // their cost, each from 0 to 1
+    int lyingTurns = 0;         // turns inside an ambiguous span: neither wrong nor missed
     int wantedTurns = 0;
     int missedTurns = 0;
     std::vector<std::uint64_t> latenciesMs;
@@ -37,12 +43,15 @@ struct TurnScore {
 
     double Hours() const { return static_cast<double>(scoredMs) / 3600000.0; }
     double WrongTurnsPerHour() const;
+    double WrongCostPerHour() const;
     std::uint64_t LatencyPercentile(int percent) const; // nearest rank; 0 without turns
     double WrongTimePercent() const;
     double GainChangesPerHour() const; // 0 without gain changes counted
 };
 
-// Adds one run: the wish and the display as steps, up to endMs.
+// Adds one run: the labels (or the wish alone) and the display as steps, up to endMs.
+void AddRun(TurnScore& score, const ScoreLabels& labels, const std::vector<Step>& display,
+            std::uint64_t endMs);
 void AddRun(TurnScore& score, const std::vector<Step>& wanted, const std::vector<Step>& display,
             std::uint64_t endMs);
 
@@ -73,22 +82,52 @@ std::vector<Contender> DetectionContenders();
 // seed defaults and the references (empty when those rows are missing).
 std::string GoalLines(const std::vector<ScoreRow>& rows);
 
-// Plays every scenario with every contender.
-std::vector<ScoreRow> ScoreScenarios(const std::vector<Scenario>& scenarios,
+// One scored run: the scenario played (a motion scenario, or a recording's raw samples) and
+// the motion its references read, with the labels it is scored by.
+struct ScoreCase {
+    explicit ScoreCase(Scenario played);
+    explicit ScoreCase(const Recording& recording);
+    Scenario scenario;
+    MotionModel motion;
+    bool recorded = false;
+};
+
+// Each argument a motion scenario, a recording's label file (.recording) or a folder of them
+// (every one below it, in name order). Throws ScenarioError.
+std::vector<ScoreCase> LoadScoreCases(const std::vector<std::filesystem::path>& paths);
+
+// One contender over every case; `progress` is told of each case before it is played.
+TurnScore ScoreContender(const std::vector<ScoreCase>& cases, const Contender& contender,
+                         const PlayOptions& options, const Program& program,
+                         const std::function<void(const ScoreCase&)>& progress);
+// Plays every case with every contender.
+std::vector<ScoreRow> ScoreScenarios(const std::vector<ScoreCase>& cases,
                                      const std::vector<Contender>& contenders,
                                      const PlayOptions& options, const Program& program);
 
-// orientix-sim --score: each argument a scenario or a folder of them (every .scenario below
-// it, in name order); with a row name only that contender is played. Exit codes as for the
-// other modes.
+struct ScoreOptions {
+    std::uint64_t glanceRampMs = kGlanceRampMs; // the table's motion
+    std::vector<std::uint64_t> moreRampsMs;     // the ramp table's other columns
+    int jobs = 1;                               // worker processes
+    std::optional<std::string> row;             // only the contender of this name
+};
+
+// orientix-sim --score: the table and the goals on stdout, each row and scenario on `err` as
+// it is played; with more ramps, the ramp table after them. Exit codes as for the other modes.
 int RunScore(const std::vector<std::filesystem::path>& paths, const PlayOptions& options,
-             const Program& program, const std::optional<std::filesystem::path>& svg,
-             const std::optional<std::string>& row, std::ostream& out, std::ostream& err);
+             const ScoreOptions& scoring, const Program& program,
+             const std::optional<std::filesystem::path>& svg, std::ostream& out, std::ostream& err);
+
+// How every row's cost changes as glances tilt over more slowly: one column a ramp (rows[i]
+// scored at rampsMs[i], the first the primary), the worst of them, and the row to pick.
+inline constexpr const char* kRampTableHeading = "Wrong-turn cost as glances tilt over slower";
+std::string RampTable(const std::vector<std::uint64_t>& rampsMs,
+                      const std::vector<std::vector<ScoreRow>>& rows);
 
 // The table as printed, in Markdown, with a line on the corpus above it.
 std::string ScoreTable(const std::vector<ScoreRow>& rows);
 
-// The scores drawn as an SVG picture: wrong turns per hour and latency, one row per way.
+// The scores drawn as an SVG picture: the wrong-turn cost per hour and latency, one row per way.
 std::string DrawScoreSvg(const std::vector<ScoreRow>& rows, const std::string& title);
 
 } // namespace vt

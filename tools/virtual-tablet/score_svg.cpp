@@ -1,5 +1,5 @@
-// The scores drawn: one row per way of deciding, wrong turns per hour on the left, latency of
-// wanted turns on the right (the bar to the median, a whisker to the 95th percentile), and the
+// The scores drawn: one row per way of deciding, the wrong-turn cost per hour on the left, latency
+// of wanted turns on the right (the bar to the median, a whisker to the 95th percentile), and the
 // missed turns written beside.
 #include "score.h"
 #include "svg.h"
@@ -35,7 +35,7 @@ std::string DrawScoreSvg(const std::vector<ScoreRow>& rows, const std::string& t
     double mostWrong = 1;
     double mostLatency = 1;
     for (const ScoreRow& r : rows) {
-        mostWrong = std::max(mostWrong, r.score.WrongTurnsPerHour());
+        mostWrong = std::max(mostWrong, r.score.WrongCostPerHour());
         mostLatency =
             std::max(mostLatency, static_cast<double>(r.score.LatencyPercentile(95)) / 1000);
     }
@@ -47,7 +47,7 @@ std::string DrawScoreSvg(const std::vector<ScoreRow>& rows, const std::string& t
            "</text>\n";
     double left = labelWidth;
     double right = labelWidth + panelWidth + gap;
-    svg += Format("<text x=\"%.0f\" y=\"44\">wrong turns per hour</text>\n", left);
+    svg += Format("<text x=\"%.0f\" y=\"44\">wrong-turn cost per hour</text>\n", left);
     svg += Format("<text x=\"%.0f\" y=\"44\">latency of wanted turns, s (median, 95th "
                   "percentile); missed</text>\n",
                   right);
@@ -59,12 +59,12 @@ std::string DrawScoreSvg(const std::vector<ScoreRow>& rows, const std::string& t
         const char* colour = orientix ? "#2c7fb8" : "#999999";
         svg += Format("<text x=\"%.0f\" y=\"%.1f\" text-anchor=\"end\">", labelWidth - 8, y + 14) +
                SvgEscape(rows[i].name) + "</text>\n";
-        double w = panelWidth * s.WrongTurnsPerHour() / mostWrong;
+        double w = panelWidth * s.WrongCostPerHour() / mostWrong;
         svg += Format("<rect x=\"%.0f\" y=\"%.1f\" width=\"%.1f\" height=\"16\" fill=\"", left,
                       y + 2, w) +
                colour + "\"/>\n";
         svg += Format("<text x=\"%.1f\" y=\"%.1f\">%.1f</text>\n", left + w + 4, y + 14,
-                      s.WrongTurnsPerHour());
+                      s.WrongCostPerHour());
         double median = static_cast<double>(s.LatencyPercentile(50)) / 1000;
         double p95 = static_cast<double>(s.LatencyPercentile(95)) / 1000;
         double wm = panelWidth * median / mostLatency;
