@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The installer under Wine, in a fresh prefix of its own (build/installer-test/prefix), as an
 # administrator would use it: silent install, the logon start, the Help item, the help
-# launcher's refusals, a refused downgrade, an uninstall while Orientix runs, and an upgrade from
-# an older release (built here with scripts/release --version).
+# launcher's refusals, a refused downgrade, an uninstall while Orientix runs, an install into a
+# folder of the user's, an upgrade from an older release (built here with scripts/release
+# --version), and install, uninstall and upgrade while copies that cannot be ended hold files:
+# exit code 3010, and what is left for the restart done by the prefix's next start.
 #
 #   tests/installer/installer_test.sh [WIN64_BUILD_DIR]     (default build/win64, already built)
 #
@@ -44,7 +46,8 @@ setup_new=$(ls "$build"/OrientixSetup-*-x64.exe 2>/dev/null | head -1)
 new_version=$(cat "$build/orientix-version.txt")
 program=$build/installer/program
 for f in "$build/tools/KVD71A9.dll" "$build/tools/doclauncher/DocLauncher.exe" \
-         "$build/tests/installer/post-command.exe" "$program/orientix.exe"; do
+         "$build/tests/installer/post-command.exe" "$build/tests/installer/hold-file.exe" \
+         "$build/tests/installer/run-command.exe" "$program/orientix.exe"; do
     [ -f "$f" ] || die "$f is missing (build the win64 preset first)"
 done
 
@@ -120,7 +123,8 @@ reg_has_key() { reg_query "$1" >/dev/null 2>&1; }
 mkdir -p "$drive_c/OrientixTest/maker" "$drive_c/OrientixTest/browser"
 cp "$build/tools/KVD71A9.dll" "$drive_c/OrientixTest/maker/"
 cp "$build/tools/doclauncher/DocLauncher.exe" "$drive_c/OrientixTest/browser/browser.exe"
-cp "$build/tests/installer/post-command.exe" "$drive_c/OrientixTest/"
+cp "$build/tests/installer/post-command.exe" "$build/tests/installer/hold-file.exe" \
+   "$build/tests/installer/run-command.exe" "$drive_c/OrientixTest/"
 cat >"$work/machine.reg" <<'EOF'
 Windows Registry Editor Version 5.00
 
@@ -187,20 +191,75 @@ install_silently() { # setup: expects exit code 0
     local rc=$?
     [ $rc -eq 0 ] || { fail "$(basename "$1") /S exited with $rc"; return 1; }
 }
-# The uninstaller runs on from a copy in the temporary folder: done when that copy has ended.
-uninstaller_running() {
-    local pid
-    for pid in $(pgrep -f -- '~nsu' 2>/dev/null); do
-        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$prefix" && return 0
-    done
-    return 1
+win_path() { w winepath -w "$1" | tr -d '\r'; }
+# A command line run as a software-distribution tool runs it (CreateProcess, waiting): prints its
+# exit code in full (a Linux caller of wine sees only the low byte, 3010 as 194).
+run_command_line() {
+    w "$drive_c/OrientixTest/run-command.exe" "$1" | tr -d '\r' | sed -n 's/^exit code //p'
 }
-uninstall_silently() {
-    w "$instdir_win\\Uninstall.exe" /S >/dev/null
-    local rc=$?
-    [ $rc -eq 0 ] || { fail "Uninstall.exe /S exited with $rc"; return 1; }
-    sleep 0.5
-    wait_for 30 eval '! uninstaller_running' || fail "the uninstaller did not finish within 30 s"
+# The registered quiet uninstall command: it returns when the removal is done, with its code.
+uninstall_silently() { # expected exit code (0)
+    local rc
+    rc=$(run_command_line "$(reg_value "$uninstall_key" QuietUninstallString)")
+    [ "$rc" = "${1:-0}" ] || { fail "the quiet uninstall command exited with '$rc', expected ${1:-0}"; return 1; }
+}
+setup_with_code() { # setup, expected exit code, arguments...
+    local setup=$1 expected=$2 rc
+    shift 2
+    rc=$(run_command_line "\"$(win_path "$setup")\" $*")
+    [ "$rc" = "$expected" ] || { fail "$(basename "$setup") $* exited with '$rc', expected $expected"; return 1; }
+}
+
+# Copies that cannot be ended. One refused at start-up for want of the sensor driver keeps its
+# message box up, and its file busy (a running program may be renamed, not replaced); the end
+# switch finds no resident window to end. hold-file.exe holds a file as a process of another
+# session may, so that it can not even be renamed.
+held_pids=()
+hold_at_box() {
+    w reg delete 'HKLM\SYSTEM\CurrentControlSet\Services\KVGLDisk' /f >/dev/null
+    w reg delete "$user_key" /v InitStatus /f >/dev/null 2>&1
+    "$wine" "$exe_win" </dev/null >/dev/null 2>>"$log" &
+    held_pids+=($!)
+    wait_for 20 init_status_is 0x1 ||
+        fail "a start without the sensor driver did not stop at its message box"
+    w regedit /S "$(win_path "$work/machine.reg")"
+}
+hold_open() { # name in the program folder
+    rm -f "$drive_c/OrientixTest/held"
+    "$wine" "$drive_c/OrientixTest/hold-file.exe" "$instdir_win\\$1" 'C:\OrientixTest\held' \
+        </dev/null >/dev/null 2>>"$log" &
+    held_pids+=($!)
+    wait_for 20 test -f "$drive_c/OrientixTest/held" || fail "hold-file.exe could not hold $1"
+}
+# What waits for the restart: the sources of PendingFileRenameOperations, one Unix path a line.
+session_manager='HKLM\System\CurrentControlSet\Control\Session Manager'
+pending_files() {
+    local entry
+    reg_value "$session_manager" PendingFileRenameOperations | sed 's/\\0/\n/g' |
+        sed -n 's/^\\??\\//p' | while IFS= read -r entry; do
+            realpath -m "$(w winepath -u "$entry" | tr -d '\r')"
+        done
+}
+# A restart of the machine: every process ends, and the next session starts with wineboot, which
+# carries out the renames and removals left for it, as Windows does while it boots.
+restart_prefix() {
+    "$wineserver" -k </dev/null >/dev/null 2>&1
+    "$wineserver" -w </dev/null >/dev/null 2>&1
+    local pid
+    for pid in "${held_pids[@]}"; do wait "$pid" 2>/dev/null; done
+    held_pids=()
+    "$wineserver" -p </dev/null >/dev/null 2>&1
+    "$wine" wineboot -r </dev/null >>"$log" 2>&1
+    "$wine" cmd /c exit </dev/null >/dev/null 2>&1
+}
+none_exists() { local f; for f in "$@"; do [ ! -e "$f" ] || { echo "    $f is left" >&2; return 1; }; done; }
+# The program folder holds the release's files and the uninstaller, nothing else: no file moved
+# aside, no new file waiting.
+only_release_files() {
+    diff <(cd "$program" && find . -type f | sort) \
+         <(cd "$instdir" && find . -type f ! -name Uninstall.exe | sort) >&2 &&
+    [ -f "$instdir/Uninstall.exe" ] && cmp -s "$program/orientix.exe" "$instdir/orientix.exe" &&
+    cmp -s "$program/DocLauncher.exe" "$instdir/DocLauncher.exe"
 }
 
 # --- 1. a fresh install of this version ----------------------------------------------------
@@ -212,9 +271,12 @@ check "Run value is the quoted path" test "$(reg_value "$run_key" Orientix)" = "
 check "Programs and Features: name, version, publisher" test \
     "$(reg_value "$uninstall_key" DisplayName)/$(reg_value "$uninstall_key" DisplayVersion)/$(reg_value "$uninstall_key" Publisher)" \
     = "Orientix/$new_version/Korvane"
-check "Programs and Features: uninstall commands" test \
+uninstall_copy="\"C:\\windows\\system32\\cmd.exe\" /c copy /y \"$instdir_win\\Uninstall.exe\" \"%TEMP%\\Orientix-Uninstall.exe\" >nul && \"%TEMP%\\Orientix-Uninstall.exe\""
+check "Programs and Features: uninstall commands, a copy run in place" test \
     "$(reg_value "$uninstall_key" UninstallString)|$(reg_value "$uninstall_key" QuietUninstallString)" \
-    = "\"$instdir_win\\Uninstall.exe\"|\"$instdir_win\\Uninstall.exe\" /S"
+    = "$uninstall_copy _?=$instdir_win|$uninstall_copy /S _?=$instdir_win"
+check "the folder it made is recorded: the maker's" test \
+    "$(reg_value "$uninstall_key" CreatedFolder)" = 'C:\Program Files\Korvane'
 check "Programs and Features: size of the installed files" estimated_size_fits
 check "Start-menu entry" test -f "$shortcut"
 
@@ -277,6 +339,15 @@ check "DebugLevel and DisableTTIconColorChange stay" test \
     "$(reg_value 'HKLM\Software\Korvane\Orientix' DebugLevel)/$(reg_value 'HKLM\Software\Korvane\Orientix' DisableTTIconColorChange)" = "0x1/0x1"
 check "the maker's keys stay" reg_has_key 'HKLM\SOFTWARE\Korvane\KVD71A9'
 
+section "/D= into a folder of the user's that is empty"
+mkdir -p "$drive_c/Tools"
+setup_with_code "$setup_new" 0 /S '/D=C:\Tools\Orientix'
+check "installed there" eval '[ -f "$drive_c/Tools/Orientix/orientix.exe" ] && [ "$(reg_value "$uninstall_key" CreatedFolder)" = "C:\Tools\Orientix" ]'
+uninstall_silently 0
+check "the uninstall takes the folder it made, not the user's empty one" eval \
+    '[ ! -e "$drive_c/Tools/Orientix" ] && [ -d "$drive_c/Tools" ] && ! reg_has_key "$uninstall_key"'
+rmdir "$drive_c/Tools"
+
 # --- 2. an upgrade from the older release --------------------------------------------------
 section "upgrade from $old_version to $new_version"
 install_silently "$setup_old"
@@ -287,37 +358,6 @@ check "the release's zip holds the files its installer put down; SHA256SUMS fits
     'same_files "$work/zip/Orientix" "$instdir" && (cd "$work/old/dist" && sha256sum --quiet -c SHA256SUMS)'
 printf '; edited by the administrator\r\n' >>"$instdir/German/setting.ini"
 edited=$(sha256sum <"$instdir/German/setting.ini")
-
-section "a copy that cannot be ended stops the upgrade and the uninstall before they change anything"
-# A start refused for want of the sensor driver keeps its message box up, and its file busy;
-# the end switch finds no resident window to end.
-w reg delete 'HKLM\SYSTEM\CurrentControlSet\Services\KVGLDisk' /f >/dev/null
-w reg delete "$user_key" /v InitStatus /f >/dev/null 2>&1
-"$wine" "$exe_win" </dev/null >/dev/null 2>>"$log" &
-busy_pid=$!
-if wait_for 20 init_status_is 0x1; then
-    installed_before=$(reg_query "$uninstall_key" | tr -d '\r')
-    rm -rf "$work/before"
-    cp -a "$instdir" "$work/before"
-    w "$setup_new" /S >/dev/null
-    rc=$?
-    check "the installer exits with 2" test $rc -eq 2
-    check "the installation is as it was" eval \
-        'installed_after=$(reg_query "$uninstall_key" | tr -d "\r");
-         diff <(echo "$installed_before") <(echo "$installed_after") >&2 && diff -r -q "$work/before" "$instdir" >&2'
-    # The same copy keeps the uninstaller from removing anything.
-    w "$instdir_win\\Uninstall.exe" /S >/dev/null
-    sleep 0.5
-    wait_for 30 eval '! uninstaller_running' || fail "the uninstaller did not finish within 30 s"
-    installed_after=$(reg_query "$uninstall_key" | tr -d '\r')
-    check "the uninstaller leaves the installation as it was" eval \
-        'diff <(echo "$installed_before") <(echo "$installed_after") >&2 && diff -r -q "$work/before" "$instdir" >&2 && [ -n "$(reg_value "$run_key" Orientix)" ] && [ -f "$shortcut" ]'
-else
-    fail "a start without the sensor driver did not stop at its message box"
-fi
-kill "$busy_pid" 2>/dev/null
-wait "$busy_pid" 2>/dev/null
-w regedit /S "$(w winepath -w "$work/machine.reg" | tr -d '\r')"
 
 section "upgrade with the copy of $old_version running"
 start_from_run_value
@@ -365,8 +405,48 @@ else
     kill "$setup_pid" 2>/dev/null
 fi
 
+# --- 3. copies that cannot be ended: the work completes at the next restart ------------------
+section "install over a file held open: the new one takes its place at the restart"
+hold_open orientix.exe
+setup_with_code "$setup_new" 3010 /S
+check "the new file waits beside the held one, for the restart" eval \
+    '[ -f "$instdir/orientix.exe.new" ] && pending_files | grep -qxF "$instdir/orientix.exe.new"'
+restart_prefix
+check "after the restart: the release's files, nothing moved aside, nothing waiting" eval \
+    'only_release_files && [ -z "$(pending_files)" ]'
+
+section "uninstall with a copy at its box and a file held open"
+hold_at_box
+hold_open Readme.html
+uninstall_silently 3010
+check "on return the entry, Run value and Start-menu entry are gone, and every free file" eval \
+    '! reg_has_key "$uninstall_key" && [ -z "$(reg_value "$run_key" Orientix)" ] && [ ! -e "$shortcut" ] &&
+     none_exists "$instdir/Language.ini" "$instdir/DocLauncher.exe" "$instdir/English" "$instdir/Uninstall.exe"'
+left=$(pending_files)
+check "the busy files and the folders wait for the restart" eval \
+    'grep -qxF "$instdir/Readme.html" <<<"$left" && grep -qxF "$instdir" <<<"$left" && grep -qxF "$drive_c/Program Files/Korvane" <<<"$left"'
+restart_prefix
+mapfile -t left_list <<<"$left"
+check "after the restart nothing is left: the folders, the moved-aside copy, the uninstaller" eval \
+    'none_exists "$instdir" "$drive_c/Program Files/Korvane" "${left_list[@]}" && [ -z "$(pending_files)" ]'
+
+section "upgrade from $old_version with its copy at its box and a file held open"
+install_silently "$setup_old"
+hold_at_box
+hold_open DocLauncher.exe
+setup_with_code "$setup_new" 3010 /S
+check "one entry, of $new_version; the program already replaced (the busy one moved aside)" eval \
+    '[ "$(arp_entries)/$(reg_value "$uninstall_key" DisplayVersion)" = "1/$new_version" ] && cmp -s "$program/orientix.exe" "$instdir/orientix.exe"'
+restart_prefix
+check "after the restart: the release's files, nothing moved aside, nothing waiting" eval \
+    'only_release_files && [ -z "$(pending_files)" ]'
+start_from_run_value && check "at the next logon the Run command starts $new_version" \
+    cmp -s "$program/orientix.exe" "$instdir/orientix.exe"
+w "$exe_win" /e
+wait_for 15 resident_ended
+
 uninstall_silently
-check "the second uninstall leaves nothing either" eval '[ ! -e "$instdir" ] && ! reg_has_key "$uninstall_key"'
+check "the last uninstall leaves nothing either" eval '[ ! -e "$instdir" ] && [ ! -e "$drive_c/Program Files/Korvane" ] && ! reg_has_key "$uninstall_key"'
 
 echo
 if [ $failures -gt 0 ]; then
