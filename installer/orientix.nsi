@@ -25,6 +25,11 @@
 
 Unicode true
 Target amd64-unicode
+; -DSIGN=<command>: the uninstaller, before it is packed, and the installer are signed with it.
+!ifdef SIGN
+  !uninstfinalize '"${SIGN}" "%1"' = 0
+  !finalize '"${SIGN}" "%1"' = 0
+!endif
 SetCompressor /SOLID lzma
 ManifestSupportedOS Win7
 RequestExecutionLevel admin

@@ -58,9 +58,23 @@ if [ "$patch" -gt 0 ]; then old_version=$major.$minor.$((patch - 1))
 elif [ "$minor" -gt 0 ]; then old_version=$major.$((minor - 1)).0
 else old_version=$((major - 1)).9.0; fi
 mkdir -p "$work"
-section "building Orientix $old_version to upgrade from"
+# It is signed, with a code-signing certificate of a certificate authority made here.
+section "a certificate authority of the test's own, and its code-signing certificate"
+ca=$work/ca
+rm -rf "$ca"
+mkdir -p "$ca"
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Orientix Test CA" \
+    -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign \
+    -keyout "$ca/ca.key" -out "$ca/ca.pem" >/dev/null 2>&1 &&
+openssl req -newkey rsa:2048 -nodes -subj "/CN=Korvane (test)" -keyout "$ca/sign.key" \
+    -out "$ca/sign.csr" >/dev/null 2>&1 &&
+openssl x509 -req -in "$ca/sign.csr" -CA "$ca/ca.pem" -CAkey "$ca/ca.key" -CAcreateserial -days 2 \
+    -extfile <(printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n') \
+    -out "$ca/sign.pem" >/dev/null 2>&1 || die "openssl could not make the test's certificates"
+section "building Orientix $old_version to upgrade from, signed"
 SOURCE_DATE_EPOCH=946684800 scripts/release --version "$old_version" --build-dir "$work/old" \
-    --out "$work/old/dist" >"$work/old-release.log" 2>&1 ||
+    --out "$work/old/dist" --sign-cert "$ca/sign.pem" --sign-key "$ca/sign.key" \
+    >"$work/old-release.log" 2>&1 ||
     { cat "$work/old-release.log" >&2; die "scripts/release --version $old_version failed"; }
 setup_old=$work/old/dist/OrientixSetup-$old_version-x64.exe
 
@@ -356,6 +370,20 @@ rm -rf "$work/zip"
 unzip -q "$work/old/dist/Orientix-$old_version-x64.zip" -d "$work/zip"
 check "the release's zip holds the files its installer put down; SHA256SUMS fits" eval \
     'same_files "$work/zip/Orientix" "$instdir" && (cd "$work/old/dist" && sha256sum --quiet -c SHA256SUMS)'
+# Each signature, verified with the test's authority as the one trusted.
+signed_by_the_test_ca() {
+    local f out
+    for f in "$@"; do
+        out=$(osslsigncode verify -CAfile "$ca/ca.pem" -in "$f" 2>&1) &&
+            grep -q "Signature verification: ok" <<<"$out" && grep -qF "Korvane (test)" <<<"$out" ||
+            { echo "    $f: $(grep -i 'verif\|error' <<<"$out" | head -3)" >&2; return 1; }
+    done
+}
+check "the release says it is signed" grep -q "signed: orientix.exe" "$work/old-release.log"
+check "signed and verified: the installer, the installed orientix.exe, DocLauncher.exe, Uninstall.exe" \
+    signed_by_the_test_ca "$setup_old" "$instdir/orientix.exe" "$instdir/DocLauncher.exe" "$instdir/Uninstall.exe"
+check "a signature made by another authority is refused" eval \
+    '! osslsigncode verify -CAfile /etc/ssl/certs/ca-certificates.crt -in "$instdir/orientix.exe" >/dev/null 2>&1'
 printf '; edited by the administrator\r\n' >>"$instdir/German/setting.ini"
 edited=$(sha256sum <"$instdir/German/setting.ini")
 
