@@ -19,8 +19,8 @@
 ; version installed, no administrator rights, not 64-bit Windows, a file that could not be
 ; written).
 
-!ifndef VERSION | PROGRAM_DIR | FILE_LIST | OUTFILE | ICON
-  !error "makensis -DVERSION=... -DPROGRAM_DIR=... -DFILE_LIST=... -DOUTFILE=... -DICON=... orientix.nsi"
+!ifndef VERSION | PROGRAM_DIR | FILE_LIST | OUTFILE | ICON | SHELL_START
+  !error "makensis -DVERSION=... -DPROGRAM_DIR=... -DFILE_LIST=... -DOUTFILE=... -DICON=... -DSHELL_START=<ShellStart.exe> orientix.nsi"
 !endif
 
 Unicode true
@@ -73,6 +73,7 @@ VIAddVersionKey "LegalCopyright" "${PUBLISHER}"
 !define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\Readme.html"
 !define MUI_FINISHPAGE_SHOWREADME_TEXT "Show the user guide"
 !define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
+!define MUI_FINISHPAGE_SHOWREADME_FUNCTION ShowGuideForTheUser
 !define MUI_FINISHPAGE_REBOOTLATER_DEFAULT
 !define MUI_FINISHPAGE_TEXT_REBOOT "Orientix ${VERSION} is installed. A copy of Orientix that \
     could not be ended (another user's, or one waiting at its message) still holds files of the \
@@ -340,10 +341,43 @@ Section "Orientix"
   ${EndIf}
 SectionEnd
 
-; At the end of an interactive install (the finish page's box), for the user at the desktop:
-; through the shell, so that Orientix does not inherit the installer's elevation.
+; At the end of an interactive install (the finish page's boxes), for the user at the desktop:
+; handed to the session's desktop shell (ShellStart.exe), so that Orientix and the guide run as
+; that user, not elevated, even when the installer was elevated with another account's
+; credentials. Without a shell in the session (the system account) nothing is started.
 Function StartForTheUser
-  Exec '"$WINDIR\explorer.exe" "$INSTDIR\orientix.exe"'
+  Push "$INSTDIR\orientix.exe"
+  Call StartInTheShell
+  Pop $0
+  ${If} $0 != 0
+    MessageBox MB_OK|MB_ICONINFORMATION "Orientix could not be started for the signed-in user: \
+        no desktop shell runs in this session. It starts at the next logon."
+  ${EndIf}
+FunctionEnd
+Function ShowGuideForTheUser
+  Push "$INSTDIR\Readme.html"
+  Call StartInTheShell
+  Pop $0
+  ${If} $0 != 0
+    MessageBox MB_OK|MB_ICONINFORMATION "The user guide could not be opened for the signed-in \
+        user: no desktop shell runs in this session. It is $INSTDIR\Readme.html, and the \
+        Help item of Orientix's menu opens it."
+  ${EndIf}
+FunctionEnd
+; The file to open on the stack; ShellStart's exit code back (0 handed to the shell).
+Function StartInTheShell
+  Exch $0
+  Push $1
+  InitPluginsDir
+  File "/oname=$PLUGINSDIR\ShellStart.exe" "${SHELL_START}"
+  ClearErrors
+  ExecWait '"$PLUGINSDIR\ShellStart.exe" "$0"' $1
+  ${If} ${Errors}
+    StrCpy $1 2
+  ${EndIf}
+  StrCpy $0 $1
+  Pop $1
+  Exch $0
 FunctionEnd
 
 Function un.onInit

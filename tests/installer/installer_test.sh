@@ -412,10 +412,22 @@ w "$exe_win" /e
 check "orientix.exe /e ends it" wait_for 15 resident_ended
 
 section "an interactive install starts Orientix for the user at the end"
+# The running orientix.exe's parent, as Windows records it, is the desktop's explorer.exe, which
+# ran before the installer (an explorer.exe that the installer started would be a new one).
+processes() { w wmic process get Name,ParentProcessId,ProcessId | iconv -f UTF-16 -t UTF-8 | tr -d '\r'; }
+explorers() { processes | awk 'tolower($1) == "explorer.exe" { print $3 }'; }
+started_by_the_shell() {
+    local table parent
+    table=$(processes)
+    parent=$(awk 'tolower($1) == "orientix.exe" { print $2 }' <<<"$table")
+    [ -n "$parent" ] && grep -qx "$parent" <<<"$shell_pids" ||
+        { echo "    orientix.exe's parent is process '$parent', the shell's: $shell_pids" >&2; echo "$table" >&2; return 1; }
+}
 # Install on the welcome page, and Finish, with "Start Orientix now" checked, once the files are
 # down and the finish page is up.
 w reg delete "$user_key" /v InitStatus /f >/dev/null 2>&1
 touch -d @0 "$instdir/Uninstall.exe"
+shell_pids=$(explorers)
 "$wine" "$setup_new" </dev/null >/dev/null 2>>"$log" &
 setup_pid=$!
 click() { w "$drive_c/OrientixTest/post-command.exe" '#32770' 1; }
@@ -425,6 +437,7 @@ if wait_for 20 click && wait_for 20 uninstaller_written; then
     click
     check "the installer ends with 0" eval 'wait_for 20 eval "! kill -0 $setup_pid 2>/dev/null" && wait $setup_pid'
     check "Orientix runs for the user" wait_for 20 init_status_is 0x0
+    check "started by the desktop shell, not by the installer" started_by_the_shell
     check "the Run value, the entry and the files are those of $new_version" eval \
         '[ "$(reg_value "$run_key" Orientix)" = "\"$exe_win\"" ] && [ "$(arp_entries)/$(reg_value "$uninstall_key" DisplayVersion)" = "1/$new_version" ] && cmp -s "$program/orientix.exe" "$instdir/orientix.exe"'
     w "$exe_win" /e
