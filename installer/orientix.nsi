@@ -369,7 +369,10 @@ Function StartInTheShell
   Exch $0
   Push $1
   InitPluginsDir
+  ; Without its build's time, so that the installer of one commit comes out the same.
+  SetDateSave off
   File "/oname=$PLUGINSDIR\ShellStart.exe" "${SHELL_START}"
+  SetDateSave on
   ClearErrors
   ExecWait '"$PLUGINSDIR\ShellStart.exe" "$0"' $1
   ${If} ${Errors}
