@@ -380,8 +380,9 @@ signed_by_the_test_ca() {
     done
 }
 check "the release says it is signed" grep -q "signed: orientix.exe" "$work/old-release.log"
-check "signed and verified: the installer, the installed orientix.exe, DocLauncher.exe, Uninstall.exe" \
-    signed_by_the_test_ca "$setup_old" "$instdir/orientix.exe" "$instdir/DocLauncher.exe" "$instdir/Uninstall.exe"
+check "signed and verified: the installer, the installed orientix.exe, DocLauncher.exe, Uninstall.exe, the carried ShellStart.exe" \
+    signed_by_the_test_ca "$setup_old" "$instdir/orientix.exe" "$instdir/DocLauncher.exe" "$instdir/Uninstall.exe" \
+    "$work/old/installer/setup-files/ShellStart.exe"
 check "a signature made by another authority is refused" eval \
     '! osslsigncode verify -CAfile /etc/ssl/certs/ca-certificates.crt -in "$instdir/orientix.exe" >/dev/null 2>&1'
 printf '; edited by the administrator\r\n' >>"$instdir/German/setting.ini"
