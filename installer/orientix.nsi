@@ -96,6 +96,8 @@ Var MadeFolder ; the outermost folder this installation made, "" when it made no
 ; process holds it open) is moved aside and removed at the next restart; when even that is
 ; refused, the new file waits beside it and takes its place at the next restart.
 !macro PutFile SOURCE TARGET
+  ; A new file still waiting from an earlier run would take the place of this one.
+  Delete "${TARGET}.new"
   Delete "${TARGET}"
   ${If} ${FileExists} "${TARGET}"
     Push "${TARGET}"
@@ -104,7 +106,6 @@ Var MadeFolder ; the outermost folder this installation made, "" when it made no
   ${EndIf}
   ClearErrors
   ${If} ${FileExists} "${TARGET}"
-    Delete "${TARGET}.new"
     File "/oname=${TARGET}.new" "${SOURCE}"
     ${IfNot} ${Errors}
       Rename /REBOOTOK "${TARGET}.new" "${TARGET}"
@@ -162,7 +163,12 @@ Var MadeFolder ; the outermost folder this installation made, "" when it made no
     DetailPrint "Kept the edited ${LANGUAGE}\setting.ini"
   ${Else}
     !insertmacro PutFile "${PROGRAM_DIR}\${LANGUAGE}\setting.ini" "$INSTDIR\${LANGUAGE}\setting.ini"
-    Push "$INSTDIR\${LANGUAGE}\setting.ini"
+    ; The record is of the file as put down: the one that waits for the restart, if so.
+    ${If} ${FileExists} "$INSTDIR\${LANGUAGE}\setting.ini.new"
+      Push "$INSTDIR\${LANGUAGE}\setting.ini.new"
+    ${Else}
+      Push "$INSTDIR\${LANGUAGE}\setting.ini"
+    ${EndIf}
     Call FileCrc
     Pop $R0
     WriteRegStr HKLM "${UNINSTALL_KEY}" "SettingIniCrc ${LANGUAGE}" $R0

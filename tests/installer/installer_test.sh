@@ -248,11 +248,8 @@ hold_open() { # name in the program folder
 # What waits for the restart: the sources of PendingFileRenameOperations, one Unix path a line.
 session_manager='HKLM\System\CurrentControlSet\Control\Session Manager'
 pending_files() {
-    local entry
     reg_value "$session_manager" PendingFileRenameOperations | sed 's/\\0/\n/g' |
-        sed -n 's/^\\??\\//p' | while IFS= read -r entry; do
-            realpath -m "$(w winepath -u "$entry" | tr -d '\r')"
-        done
+        sed -n 's/^\\??\\[Cc]:/C:/p' | sed "s|^C:|$drive_c|; s|\\\\|/|g; s|/\$||"
 }
 # A restart of the machine: every process ends, and the next session starts with wineboot, which
 # carries out the renames and removals left for it, as Windows does while it boots.
@@ -266,6 +263,7 @@ restart_prefix() {
     "$wine" wineboot -r </dev/null >>"$log" 2>&1
     "$wine" cmd /c exit </dev/null >/dev/null 2>&1
 }
+crc32() { python3 -c 'import sys, zlib; print("%08X" % zlib.crc32(open(sys.argv[1], "rb").read()))' "$1"; }
 none_exists() { local f; for f in "$@"; do [ ! -e "$f" ] || { echo "    $f is left" >&2; return 1; }; done; }
 # The program folder holds the release's files and the uninstaller, nothing else: no file moved
 # aside, no new file waiting.
@@ -448,14 +446,24 @@ else
 fi
 
 # --- 3. copies that cannot be ended: the work completes at the next restart ------------------
-section "install over a file held open: the new one takes its place at the restart"
+section "install over a copy at its box, and files held open: the new ones take their place at the restart"
+# As if the installed release had shipped another English\setting.ini: its own CRC recorded.
+printf '; shipped by an earlier release\r\n' >>"$instdir/English/setting.ini"
+w reg add "$uninstall_key" /v 'SettingIniCrc English' /d "$(crc32 "$instdir/English/setting.ini")" /f >/dev/null
+hold_at_box
 hold_open orientix.exe
+hold_open 'English\setting.ini'
 setup_with_code "$setup_new" 3010 /S
-check "the new file waits beside the held one, for the restart" eval \
-    '[ -f "$instdir/orientix.exe.new" ] && pending_files | grep -qxF "$instdir/orientix.exe.new"'
+check "the new files wait beside the held ones, for the restart" eval \
+    '[ -f "$instdir/orientix.exe.new" ] && pending_files | grep -qxF "$instdir/orientix.exe.new" &&
+     pending_files | grep -qxF "$instdir/English/setting.ini.new"'
 restart_prefix
 check "after the restart: the release's files, nothing moved aside, nothing waiting" eval \
-    'only_release_files && [ -z "$(pending_files)" ]'
+    'only_release_files && [ -z "$(pending_files)" ] && cmp -s "$program/English/setting.ini" "$instdir/English/setting.ini"'
+# The CRC-32 recorded must be that of the file now there, or the next upgrade would take the
+# shipped file for an administrator's edit and keep it.
+check "the record of English\setting.ini is the CRC of the file put down at the restart" test \
+    "$(reg_value "$uninstall_key" 'SettingIniCrc English')" = "$(crc32 "$instdir/English/setting.ini")"
 
 section "uninstall with a copy at its box and a file held open"
 hold_at_box
@@ -466,7 +474,8 @@ check "on return the entry, Run value and Start-menu entry are gone, and every f
      none_exists "$instdir/Language.ini" "$instdir/DocLauncher.exe" "$instdir/English" "$instdir/Uninstall.exe"'
 left=$(pending_files)
 check "the busy files and the folders wait for the restart" eval \
-    'grep -qxF "$instdir/Readme.html" <<<"$left" && grep -qxF "$instdir" <<<"$left" && grep -qxF "$drive_c/Program Files/Korvane" <<<"$left"'
+    'grep -qxF "$instdir/Readme.html" <<<"$left" && grep -qxF "$instdir" <<<"$left" && grep -qxF "$drive_c/Program Files/Korvane" <<<"$left" ||
+     { echo "    waiting for the restart:"; echo "$left"; false; } >&2'
 restart_prefix
 mapfile -t left_list <<<"$left"
 check "after the restart nothing is left: the folders, the moved-aside copy, the uninstaller" eval \
