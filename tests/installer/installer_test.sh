@@ -499,6 +499,20 @@ wait_for 15 resident_ended
 uninstall_silently
 check "the last uninstall leaves nothing either" eval '[ ! -e "$instdir" ] && [ ! -e "$drive_c/Program Files/Korvane" ] && ! reg_has_key "$uninstall_key"'
 
+section "a new file left waiting by an earlier run does not replace a later one at the restart"
+install_silently "$setup_old"
+hold_open orientix.exe
+setup_with_code "$setup_old" 3010 /S
+# The holder ends before any restart; the next install finds nothing busy.
+kill "${held_pids[@]}" 2>/dev/null
+wait "${held_pids[@]}" 2>/dev/null
+held_pids=()
+setup_with_code "$setup_new" 0 /S
+restart_prefix
+check "after the restart: the files of $new_version" only_release_files
+uninstall_silently
+check "and its uninstall leaves nothing" eval '[ ! -e "$instdir" ] && [ ! -e "$drive_c/Program Files/Korvane" ] && ! reg_has_key "$uninstall_key"'
+
 echo
 if [ $failures -gt 0 ]; then
     echo "installer test: $failures check(s) FAILED (Wine's output: $log)" >&2
