@@ -47,7 +47,8 @@ new_version=$(cat "$build/orientix-version.txt")
 program=$build/installer/program
 for f in "$build/tools/KVD71A9.dll" "$build/tools/doclauncher/DocLauncher.exe" \
          "$build/tests/installer/post-command.exe" "$build/tests/installer/hold-file.exe" \
-         "$build/tests/installer/run-command.exe" "$program/orientix.exe"; do
+         "$build/tests/installer/run-command.exe" "$build/installer/shellstart/ShellStart.exe" \
+         "$program/orientix.exe"; do
     [ -f "$f" ] || die "$f is missing (build the win64 preset first)"
 done
 
@@ -138,7 +139,8 @@ mkdir -p "$drive_c/OrientixTest/maker" "$drive_c/OrientixTest/browser"
 cp "$build/tools/KVD71A9.dll" "$drive_c/OrientixTest/maker/"
 cp "$build/tools/doclauncher/DocLauncher.exe" "$drive_c/OrientixTest/browser/browser.exe"
 cp "$build/tests/installer/post-command.exe" "$build/tests/installer/hold-file.exe" \
-   "$build/tests/installer/run-command.exe" "$drive_c/OrientixTest/"
+   "$build/tests/installer/run-command.exe" "$build/installer/shellstart/ShellStart.exe" \
+   "$drive_c/OrientixTest/"
 cat >"$work/machine.reg" <<'EOF'
 Windows Registry Editor Version 5.00
 
@@ -440,6 +442,15 @@ if wait_for 20 click && wait_for 20 uninstaller_written; then
     check "the Run value, the entry and the files are those of $new_version" eval \
         '[ "$(reg_value "$run_key" Orientix)" = "\"$exe_win\"" ] && [ "$(arp_entries)/$(reg_value "$uninstall_key" DisplayVersion)" = "1/$new_version" ] && cmp -s "$program/orientix.exe" "$instdir/orientix.exe"'
     w "$exe_win" /e
+    # "Show the user guide" goes the same way: the shell opens it with the user's browser.
+    before=$(lines)
+    w "$drive_c/OrientixTest/ShellStart.exe" "$instdir_win\\Readme.html"
+    rc=$?
+    check "ShellStart.exe has the shell open the guide in the user's default browser" eval \
+        '[ $rc -eq 0 ] && wait_for 10 more_lines_than "$before" && tail -1 "$browser_log" | grep -qF "\"$instdir_win\\Readme.html\""'
+    w "$drive_c/OrientixTest/ShellStart.exe"
+    rc=$?
+    check "ShellStart.exe without a file exits with 1" test $rc -eq 1
 else
     fail "the interactive installer showed no page to click"
     kill "$setup_pid" 2>/dev/null
