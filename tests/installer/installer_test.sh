@@ -476,6 +476,31 @@ check "after the restart: the release's files, nothing moved aside, nothing wait
 check "the record of English\setting.ini is the CRC of the file put down at the restart" test \
     "$(reg_value "$uninstall_key" 'SettingIniCrc English')" = "$(crc32 "$instdir/English/setting.ini")"
 
+section "an interactive install over a file held open offers the restart"
+hold_open orientix.exe
+touch -d @0 "$instdir/Uninstall.exe"
+"$wine" "$setup_new" </dev/null >/dev/null 2>>"$log" &
+setup_pid=$!
+if wait_for 20 click && wait_for 20 uninstaller_written; then
+    sleep 1
+    # The finish page now asks for the restart, "later" chosen: Finish leaves it for later.
+    click
+    if wait_for 20 eval "! kill -0 $setup_pid 2>/dev/null"; then
+        wait $setup_pid
+        rc=$?
+        check "the installer ends with 3010 (a Linux caller of wine sees its low byte, 194)" test $rc -eq 194
+    else
+        fail "the interactive installer did not end"
+        kill "$setup_pid" 2>/dev/null
+    fi
+    check "the new orientix.exe waits for the restart" test -f "$instdir/orientix.exe.new"
+else
+    fail "the interactive installer showed no page to click"
+    kill "$setup_pid" 2>/dev/null
+fi
+restart_prefix
+check "after the restart: the release's files, nothing waiting" eval 'only_release_files && [ -z "$(pending_files)" ]'
+
 section "uninstall with a copy at its box and a file held open"
 hold_at_box
 hold_open Readme.html
