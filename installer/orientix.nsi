@@ -10,7 +10,12 @@
 ; "orientix.exe /e". The users' own choices (HKCU\Software\Korvane\Orientix) and the
 ; administrators' values (DebugLevel, DisableTTIconColorChange) are never touched.
 ;
-; Silent: OrientixSetup-<version>-x64.exe /S, "Uninstall.exe" /S. Exit codes: 0 done,
+; A file that a copy it cannot end still holds (one in another user's session, one waiting at
+; its message box, any process that keeps the file open) does not stop it: the busy file is
+; moved aside and removed at the next restart, or the new file takes its place then.
+;
+; Silent: OrientixSetup-<version>-x64.exe /S, and the QuietUninstallString it registers (which
+; returns when the removal is done). Exit codes: 0 done, 3010 done, a restart completes it,
 ; 1 cancelled by the user, 2 refused or failed (a newer version installed, no administrator
 ; rights, not 64-bit Windows, a file that could not be written, a choice switch it does not know).
 ;
@@ -20,12 +25,17 @@
 ; Without a switch an upgrade keeps the choice recorded in the uninstall key, and a first install
 ; takes the delivered behaviour.
 
-!ifndef VERSION | PROGRAM_DIR | FILE_LIST | CHOICE_LINES | OUTFILE | ICON
-  !error "makensis -DVERSION=... -DPROGRAM_DIR=... -DFILE_LIST=... -DCHOICE_LINES=... -DOUTFILE=... -DICON=... orientix.nsi"
+!ifndef VERSION | PROGRAM_DIR | FILE_LIST | CHOICE_LINES | OUTFILE | ICON | SHELL_START
+  !error "makensis -DVERSION=... -DPROGRAM_DIR=... -DFILE_LIST=... -DCHOICE_LINES=... -DOUTFILE=... -DICON=... -DSHELL_START=<ShellStart.exe> orientix.nsi"
 !endif
 
 Unicode true
 Target amd64-unicode
+; -DSIGN=<command>: the uninstaller, before it is packed, and the installer are signed with it.
+!ifdef SIGN
+  !uninstfinalize '"${SIGN}" "%1"' = 0
+  !finalize '"${SIGN}" "%1"' = 0
+!endif
 SetCompressor /SOLID lzma
 ManifestSupportedOS Win7
 RequestExecutionLevel admin
@@ -37,6 +47,8 @@ RequestExecutionLevel admin
 !define SHORTCUT "$SMPROGRAMS\Orientix.lnk"
 ; The help, reachable also when Orientix does not run (a refused start, say).
 !define HELP_SHORTCUT "$SMPROGRAMS\Orientix Help.lnk"
+!define MOVEFILE_DELAY_UNTIL_REBOOT 4
+!define UNINSTALL_COPY "Orientix-Uninstall.exe"
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -70,6 +82,12 @@ VIAddVersionKey "LegalCopyright" "${PUBLISHER}"
 !define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\Readme.html"
 !define MUI_FINISHPAGE_SHOWREADME_TEXT "Show the user guide"
 !define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
+!define MUI_FINISHPAGE_SHOWREADME_FUNCTION ShowGuideForTheUser
+!define MUI_FINISHPAGE_REBOOTLATER_DEFAULT
+!define MUI_FINISHPAGE_TEXT_REBOOT "Orientix ${VERSION} is installed. A copy of Orientix that \
+    could not be ended (another user's, or one waiting at its message) still holds files of the \
+    older version: they are replaced when the computer restarts, and Orientix ${VERSION} starts \
+    at the next logon after that."
 !define MUI_WELCOMEPAGE_TEXT "Orientix keeps the picture of your tablet PC upright.$\r$\n$\r$\n\
     Setup installs Orientix ${VERSION} for all users of this computer into $INSTDIR, and starts \
     it at every logon. A running Orientix is ended first.$\r$\n$\r$\nClick Next to continue."
@@ -89,14 +107,57 @@ Var StopTimerBox
 
 !include "${CHOICE_LINES}"
 
-; One file of the program folder; a file that cannot be written fails the installation.
-!macro InstallFile NAME
+Var MadeFolder ; the outermost folder this installation made, "" when it made none
+
+; One file of the program folder. A busy file (a copy that could not be ended runs it, or a
+; process holds it open) is moved aside and removed at the next restart; when even that is
+; refused, the new file waits beside it and takes its place at the next restart.
+!macro PutFile SOURCE TARGET
+  ; A new file still waiting from an earlier run would take the place of this one.
+  Delete "${TARGET}.new"
+  Delete "${TARGET}"
+  ${If} ${FileExists} "${TARGET}"
+    Push "${TARGET}"
+    Call PutAside
+    Pop $R9
+  ${EndIf}
   ClearErrors
-  File "${PROGRAM_DIR}\${NAME}"
+  ${If} ${FileExists} "${TARGET}"
+    File "/oname=${TARGET}.new" "${SOURCE}"
+    ${IfNot} ${Errors}
+      Rename /REBOOTOK "${TARGET}.new" "${TARGET}"
+      DetailPrint "${TARGET} is in use: replaced at the next restart"
+    ${EndIf}
+  ${Else}
+    File "/oname=${TARGET}" "${SOURCE}"
+  ${EndIf}
   ${If} ${Errors}
-    !insertmacro Fail "Could not write $INSTDIR\${NAME}: it is in use.$\r$\nIf Orientix still \
-        runs for another user, ask them to exit it (Exit in its menu), then run this installer \
-        again."
+    !insertmacro Fail "Could not write ${TARGET}."
+  ${EndIf}
+!macroend
+!macro InstallFile NAME
+  !insertmacro PutFile "${PROGRAM_DIR}\${NAME}" "$INSTDIR\${NAME}"
+!macroend
+
+; An installed file; a busy one is moved aside and removed at the next restart, or removed then
+; in its own name.
+!macro RemoveFile NAME
+  Delete "$INSTDIR\${NAME}"
+  ${If} ${FileExists} "$INSTDIR\${NAME}"
+    Push "$INSTDIR\${NAME}"
+    Call un.PutAside
+    Pop $R9
+    ${If} $R9 == 0
+      Delete /REBOOTOK "$INSTDIR\${NAME}"
+    ${EndIf}
+  ${EndIf}
+!macroend
+; A folder of the installation, when empty; once something waits for the restart, it goes then.
+!macro RemoveFolder PATH
+  ${If} ${RebootFlag}
+    RMDir /REBOOTOK "${PATH}"
+  ${Else}
+    RMDir "${PATH}"
   ${EndIf}
 !macroend
 
@@ -120,29 +181,30 @@ Var StopTimerBox
   ${AndIf} $R1 != $R0
     DetailPrint "Kept the edited ${LANGUAGE}\setting.ini, without this page's choices"
   ${Else}
-    SetOutPath "$INSTDIR\${LANGUAGE}"
-    ClearErrors
-    File "${PROGRAM_DIR}\${LANGUAGE}\setting.ini"
-    ${If} ${Errors}
-      !insertmacro Fail "Could not write $INSTDIR\${LANGUAGE}\setting.ini."
+    !insertmacro PutFile "${PROGRAM_DIR}\${LANGUAGE}\setting.ini" "$INSTDIR\${LANGUAGE}\setting.ini"
+    ; The file as put down: the one that waits for the restart, if so.
+    StrCpy $R2 "$INSTDIR\${LANGUAGE}\setting.ini"
+    ${If} ${FileExists} "$INSTDIR\${LANGUAGE}\setting.ini.new"
+      StrCpy $R2 "$INSTDIR\${LANGUAGE}\setting.ini.new"
     ${EndIf}
+    ClearErrors
     ${If} $Steadier == 1
-      !insertmacro SteadierRotationLines "$INSTDIR\${LANGUAGE}\setting.ini"
+      !insertmacro SteadierRotationLines "$R2"
     ${EndIf}
     ${If} $StopTimerWhenIdle == 1
-      WriteINIStr "$INSTDIR\${LANGUAGE}\setting.ini" "Power" "StopTimerWhenIdle" "1"
+      WriteINIStr "$R2" "Power" "StopTimerWhenIdle" "1"
     ${EndIf}
     ${If} ${Errors}
-      !insertmacro Fail "Could not write the chosen lines into $INSTDIR\${LANGUAGE}\setting.ini."
+      !insertmacro Fail "Could not write the chosen lines into $R2."
     ${EndIf}
     ${If} $Steadier == 1
     ${OrIf} $StopTimerWhenIdle == 1
       ; Written out before its CRC is taken. A flush always answers failure (so documented).
-      FlushINI "$INSTDIR\${LANGUAGE}\setting.ini"
+      FlushINI "$R2"
       ClearErrors
     ${EndIf}
-    SetOutPath "$INSTDIR"
-    Push "$INSTDIR\${LANGUAGE}\setting.ini"
+    ; The record is of the file as put down.
+    Push "$R2"
     Call FileCrc
     Pop $R0
     WriteRegStr HKLM "${UNINSTALL_KEY}" "SettingIniCrc ${LANGUAGE}" $R0
@@ -192,6 +254,31 @@ Function FileCrc
   Pop $1
   Exch $0
 FunctionEnd
+
+; A busy file renamed within its folder (a running program may be renamed, not deleted), and the
+; new name removed at the next restart. 1 when it was moved aside, 0 when it could not be.
+!macro PutAside UN
+Function ${UN}PutAside
+  Exch $0 ; path
+  Push $1
+  ${GetParent} $0 $1
+  GetTempFileName $1 $1
+  Delete $1
+  ClearErrors
+  Rename $0 $1
+  ${If} ${Errors}
+    StrCpy $0 0
+  ${Else}
+    Delete /REBOOTOK $1
+    DetailPrint "$0 is in use: moved aside, removed at the next restart"
+    StrCpy $0 1
+  ${EndIf}
+  Pop $1
+  Exch $0
+FunctionEnd
+!macroend
+!insertmacro PutAside ""
+!insertmacro PutAside "un."
 
 ; The running copy of this session ends at the end switch; it waits up to 12 s for it.
 !macro EndRunningCopy UN
@@ -329,6 +416,28 @@ Section "Orientix"
   SetRegView 64
   SetShellVarContext all
   Call EndRunningCopy
+  ; The folders made here are recorded, so that the removal takes these and no folder of the
+  ; user's. An upgrade keeps the record; an earlier Orientix that kept none made its own folder.
+  ClearErrors
+  ReadRegStr $MadeFolder HKLM "${UNINSTALL_KEY}" "CreatedFolder"
+  ${If} ${Errors}
+    ${If} ${FileExists} "$INSTDIR\*.*"
+      StrCpy $MadeFolder ""
+      ${If} $Installed != ""
+        StrCpy $MadeFolder "$INSTDIR"
+      ${EndIf}
+    ${Else}
+      StrCpy $MadeFolder "$INSTDIR"
+      ${Do}
+        ${GetParent} $MadeFolder $0
+        ${If} $0 == ""
+        ${OrIf} ${FileExists} "$0\*.*"
+          ${ExitDo}
+        ${EndIf}
+        StrCpy $MadeFolder $0
+      ${Loop}
+    ${EndIf}
+  ${EndIf}
   SetOutPath "$INSTDIR"
   SetOverwrite on
   !insertmacro ProgramFiles_Install
@@ -343,8 +452,15 @@ Section "Orientix"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" '"$INSTDIR\orientix.exe",0'
   WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
+  ; Run plainly, the uninstaller hands over to a copy of itself and returns at once; run in place
+  ; (_?=, which must come last) it waits, but holds its own file, so the folder would stay. The
+  ; registered commands have the system's command processor run a copy from the temporary
+  ; folder in place: cmd returns when the removal is done, with its exit code.
+  StrCpy $0 '"$SYSDIR\cmd.exe" /c copy /y "$INSTDIR\Uninstall.exe" "%TEMP%\${UNINSTALL_COPY}" >nul && \
+      "%TEMP%\${UNINSTALL_COPY}"'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '$0 _?=$INSTDIR'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '$0 /S _?=$INSTDIR'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "CreatedFolder" "$MadeFolder"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "HelpLink" "$INSTDIR\Readme.html"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
@@ -352,12 +468,52 @@ Section "Orientix"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "StopTimerWhenIdle" $StopTimerWhenIdle
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
+  ${If} ${RebootFlag}
+    DetailPrint "Files in use are replaced at the next restart"
+    SetErrorLevel 3010
+  ${EndIf}
 SectionEnd
 
-; At the end of an interactive install (the finish page's box), for the user at the desktop:
-; through the shell, so that Orientix does not inherit the installer's elevation.
+; At the end of an interactive install (the finish page's boxes), for the user at the desktop:
+; handed to the session's desktop shell (ShellStart.exe), so that Orientix and the guide run as
+; that user, not elevated, even when the installer was elevated with another account's
+; credentials. Without a shell in the session (the system account) nothing is started.
 Function StartForTheUser
-  Exec '"$WINDIR\explorer.exe" "$INSTDIR\orientix.exe"'
+  Push "$INSTDIR\orientix.exe"
+  Call StartInTheShell
+  Pop $0
+  ${If} $0 != 0
+    MessageBox MB_OK|MB_ICONINFORMATION "Orientix could not be started for the signed-in user: \
+        no desktop shell runs in this session. It starts at the next logon."
+  ${EndIf}
+FunctionEnd
+Function ShowGuideForTheUser
+  Push "$INSTDIR\Readme.html"
+  Call StartInTheShell
+  Pop $0
+  ${If} $0 != 0
+    MessageBox MB_OK|MB_ICONINFORMATION "The user guide could not be opened for the signed-in \
+        user: no desktop shell runs in this session. It is $INSTDIR\Readme.html, and the \
+        Help item of Orientix's menu opens it."
+  ${EndIf}
+FunctionEnd
+; The file to open on the stack; ShellStart's exit code back (0 handed to the shell).
+Function StartInTheShell
+  Exch $0
+  Push $1
+  InitPluginsDir
+  ; Without its build's time, so that the installer of one commit comes out the same.
+  SetDateSave off
+  File "/oname=$PLUGINSDIR\ShellStart.exe" "${SHELL_START}"
+  SetDateSave on
+  ClearErrors
+  ExecWait '"$PLUGINSDIR\ShellStart.exe" "$0"' $1
+  ${If} ${Errors}
+    StrCpy $1 2
+  ${EndIf}
+  StrCpy $0 $1
+  Pop $1
+  Exch $0
 FunctionEnd
 
 Function un.onInit
@@ -375,26 +531,49 @@ FunctionEnd
 Section "Uninstall"
   SetRegView 64
   SetShellVarContext all
-  Call un.EndRunningCopy
-  ; The program first: while a copy that could not be ended (another user's) still runs, its
-  ; file is busy, and the removal stops before anything else is gone.
-  ClearErrors
-  Delete "$INSTDIR\orientix.exe"
-  ${If} ${FileExists} "$INSTDIR\orientix.exe"
-    MessageBox MB_OK|MB_ICONSTOP "Could not remove $INSTDIR\orientix.exe: it is in use.$\r$\n\
-        If Orientix still runs for another user, ask them to exit it (Exit in its menu), then \
-        remove Orientix again." /SD IDOK
-    SetErrorLevel 2
-    Abort
+  ; A copy run from elsewhere (the registered commands' copy in the temporary folder) is removed
+  ; there at the next restart, as the copy a plain run makes is: nothing to wait for.
+  ${If} $EXEPATH != "$INSTDIR\Uninstall.exe"
+    System::Call 'kernel32::MoveFileExW(w "$EXEPATH", p 0, i ${MOVEFILE_DELAY_UNTIL_REBOOT})'
   ${EndIf}
+  ; Run in place, the uninstaller works in the install folder, which could then not go.
+  SetOutPath "$TEMP"
+  Call un.EndRunningCopy
   !insertmacro ProgramFiles_Remove
-  Delete "$INSTDIR\Uninstall.exe"
-  RMDir "$INSTDIR"
-  ; The maker's folder only when nothing else of the maker's lives in it.
-  ${GetParent} "$INSTDIR" $0
-  RMDir "$0"
+  !insertmacro RemoveFile "Uninstall.exe"
+  ; Only the folders the installation made: the install folder up to the one recorded.
+  ClearErrors
+  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "CreatedFolder"
+  ${If} ${Errors}
+    StrCpy $0 "$INSTDIR"
+  ${EndIf}
+  StrLen $2 "$0\"
+  StrCpy $3 "$INSTDIR\" $2
+  ${If} $0 != ""
+  ${AndIf} $3 == "$0\"
+    StrCpy $1 "$INSTDIR"
+    ${Do}
+      !insertmacro RemoveFolder "$1"
+      ${If} $1 == $0
+        ${ExitDo}
+      ${EndIf}
+      ${GetParent} $1 $1
+    ${LoopUntil} $1 == ""
+  ${EndIf}
   DeleteRegValue HKLM "${RUN_KEY}" "Orientix"
   Delete "${SHORTCUT}"
   Delete "${HELP_SHORTCUT}"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
+  ${If} ${RebootFlag}
+    DetailPrint "Files in use are removed at the next restart"
+    SetErrorLevel 3010
+  ${EndIf}
 SectionEnd
+
+Function un.onUninstSuccess
+  ${If} ${RebootFlag}
+    MessageBox MB_OK|MB_ICONINFORMATION "Orientix is removed. A copy of Orientix that could not \
+        be ended (another user's, or one waiting at its message) still holds some of its \
+        files: they are removed when the computer restarts." /SD IDOK
+  ${EndIf}
+FunctionEnd

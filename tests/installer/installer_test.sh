@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The installer under Wine, in a fresh prefix of its own (build/installer-test/prefix), as an
 # administrator would use it: silent install, the logon start, the Help item, the help
-# launcher's refusals, a refused downgrade, an uninstall while Orientix runs, and an upgrade from
-# an older release (built here with scripts/release --version). The help: both documents as
-# headless Chromium shows them (check_help.py), and the one the launcher opens, from the Help
-# item and from the Start menu, on an English and on a German machine.
-# The choice page (the steadier rotation and the idle timer), interactively and by its switches,
-# kept by an upgrade.
+# launcher's refusals, a refused downgrade, an uninstall while Orientix runs, an install into a
+# folder of the user's, an upgrade from an older release (built here with scripts/release
+# --version), and install, uninstall and upgrade while copies that cannot be ended hold files:
+# exit code 3010, and what is left for the restart done by the prefix's next start. The help:
+# both documents as headless Chromium shows them (check_help.py), and the one the launcher opens,
+# from the Help item and from the Start menu, on an English and on a German machine. The choice
+# page (the steadier rotation and the idle timer), interactively and by its switches, kept by an
+# upgrade.
 #
 #   tests/installer/installer_test.sh [WIN64_BUILD_DIR]     (default build/win64, already built)
 #
@@ -48,7 +50,9 @@ setup_new=$(ls "$build"/OrientixSetup-*-x64.exe 2>/dev/null | head -1)
 new_version=$(cat "$build/orientix-version.txt")
 program=$build/installer/program
 for f in "$build/tools/KVD71A9.dll" "$build/tools/doclauncher/DocLauncher.exe" \
-         "$build/tests/installer/post-command.exe" "$program/orientix.exe"; do
+         "$build/tests/installer/post-command.exe" "$build/tests/installer/hold-file.exe" \
+         "$build/tests/installer/run-command.exe" "$build/installer/shellstart/ShellStart.exe" \
+         "$program/orientix.exe"; do
     [ -f "$f" ] || die "$f is missing (build the win64 preset first)"
 done
 
@@ -59,9 +63,23 @@ if [ "$patch" -gt 0 ]; then old_version=$major.$minor.$((patch - 1))
 elif [ "$minor" -gt 0 ]; then old_version=$major.$((minor - 1)).0
 else old_version=$((major - 1)).9.0; fi
 mkdir -p "$work"
-section "building Orientix $old_version to upgrade from"
+# It is signed, with a code-signing certificate of a certificate authority made here.
+section "a certificate authority of the test's own, and its code-signing certificate"
+ca=$work/ca
+rm -rf "$ca"
+mkdir -p "$ca"
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Orientix Test CA" \
+    -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign \
+    -keyout "$ca/ca.key" -out "$ca/ca.pem" >/dev/null 2>&1 &&
+openssl req -newkey rsa:2048 -nodes -subj "/CN=Korvane (test)" -keyout "$ca/sign.key" \
+    -out "$ca/sign.csr" >/dev/null 2>&1 &&
+openssl x509 -req -in "$ca/sign.csr" -CA "$ca/ca.pem" -CAkey "$ca/ca.key" -CAcreateserial -days 2 \
+    -extfile <(printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n') \
+    -out "$ca/sign.pem" >/dev/null 2>&1 || die "openssl could not make the test's certificates"
+section "building Orientix $old_version to upgrade from, signed"
 SOURCE_DATE_EPOCH=946684800 scripts/release --version "$old_version" --build-dir "$work/old" \
-    --out "$work/old/dist" >"$work/old-release.log" 2>&1 ||
+    --out "$work/old/dist" --sign-cert "$ca/sign.pem" --sign-key "$ca/sign.key" \
+    >"$work/old-release.log" 2>&1 ||
     { cat "$work/old-release.log" >&2; die "scripts/release --version $old_version failed"; }
 setup_old=$work/old/dist/OrientixSetup-$old_version-x64.exe
 
@@ -146,7 +164,9 @@ reg_has_key() { reg_query "$1" >/dev/null 2>&1; }
 mkdir -p "$drive_c/OrientixTest/maker" "$drive_c/OrientixTest/browser"
 cp "$build/tools/KVD71A9.dll" "$drive_c/OrientixTest/maker/"
 cp "$build/tools/doclauncher/DocLauncher.exe" "$drive_c/OrientixTest/browser/browser.exe"
-cp "$build/tests/installer/post-command.exe" "$drive_c/OrientixTest/"
+cp "$build/tests/installer/post-command.exe" "$build/tests/installer/hold-file.exe" \
+   "$build/tests/installer/run-command.exe" "$build/installer/shellstart/ShellStart.exe" \
+   "$drive_c/OrientixTest/"
 cat >"$work/machine.reg" <<'EOF'
 Windows Registry Editor Version 5.00
 
@@ -213,20 +233,73 @@ install_silently() { # setup: expects exit code 0
     local rc=$?
     [ $rc -eq 0 ] || { fail "$(basename "$1") /S exited with $rc"; return 1; }
 }
-# The uninstaller runs on from a copy in the temporary folder: done when that copy has ended.
-uninstaller_running() {
-    local pid
-    for pid in $(pgrep -f -- '~nsu' 2>/dev/null); do
-        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$prefix" && return 0
-    done
-    return 1
+win_path() { w winepath -w "$1" | tr -d '\r'; }
+# A command line run as a software-distribution tool runs it (CreateProcess, waiting): prints its
+# exit code in full (a Linux caller of wine sees only the low byte, 3010 as 194).
+run_command_line() {
+    w "$drive_c/OrientixTest/run-command.exe" "$1" | tr -d '\r' | sed -n 's/^exit code //p'
 }
-uninstall_silently() {
-    w "$instdir_win\\Uninstall.exe" /S >/dev/null
-    local rc=$?
-    [ $rc -eq 0 ] || { fail "Uninstall.exe /S exited with $rc"; return 1; }
-    sleep 0.5
-    wait_for 30 eval '! uninstaller_running' || fail "the uninstaller did not finish within 30 s"
+# The registered quiet uninstall command: it returns when the removal is done, with its code.
+uninstall_silently() { # expected exit code (0)
+    local rc
+    rc=$(run_command_line "$(reg_value "$uninstall_key" QuietUninstallString)")
+    [ "$rc" = "${1:-0}" ] || { fail "the quiet uninstall command exited with '$rc', expected ${1:-0}"; return 1; }
+}
+setup_with_code() { # setup, expected exit code, arguments...
+    local setup=$1 expected=$2 rc
+    shift 2
+    rc=$(run_command_line "\"$(win_path "$setup")\" $*")
+    [ "$rc" = "$expected" ] || { fail "$(basename "$setup") $* exited with '$rc', expected $expected"; return 1; }
+}
+
+# Copies that cannot be ended. One refused at start-up for want of the sensor driver keeps its
+# message box up, and its file busy (a running program may be renamed, not replaced); the end
+# switch finds no resident window to end. hold-file.exe holds a file as a process of another
+# session may, so that it can not even be renamed.
+held_pids=()
+hold_at_box() {
+    w reg delete 'HKLM\SYSTEM\CurrentControlSet\Services\KVGLDisk' /f >/dev/null
+    w reg delete "$user_key" /v InitStatus /f >/dev/null 2>&1
+    "$wine" "$exe_win" </dev/null >/dev/null 2>>"$log" &
+    held_pids+=($!)
+    wait_for 20 init_status_is 0x1 ||
+        fail "a start without the sensor driver did not stop at its message box"
+    w regedit /S "$(win_path "$work/machine.reg")"
+}
+hold_open() { # name in the program folder
+    rm -f "$drive_c/OrientixTest/held"
+    "$wine" "$drive_c/OrientixTest/hold-file.exe" "$instdir_win\\$1" 'C:\OrientixTest\held' \
+        </dev/null >/dev/null 2>>"$log" &
+    held_pids+=($!)
+    wait_for 20 test -f "$drive_c/OrientixTest/held" || fail "hold-file.exe could not hold $1"
+}
+# What waits for the restart: the sources of PendingFileRenameOperations, one Unix path a line.
+session_manager='HKLM\System\CurrentControlSet\Control\Session Manager'
+pending_files() {
+    reg_value "$session_manager" PendingFileRenameOperations | sed 's/\\0/\n/g' |
+        sed -n 's/^\\??\\[Cc]:/C:/p' | sed "s|^C:|$drive_c|; s|\\\\|/|g; s|/\$||"
+}
+# A restart of the machine: every process ends, and the next session starts with wineboot, which
+# carries out the renames and removals left for it, as Windows does while it boots.
+restart_prefix() {
+    "$wineserver" -k </dev/null >/dev/null 2>&1
+    "$wineserver" -w </dev/null >/dev/null 2>&1
+    local pid
+    for pid in "${held_pids[@]}"; do wait "$pid" 2>/dev/null; done
+    held_pids=()
+    "$wineserver" -p </dev/null >/dev/null 2>&1
+    "$wine" wineboot -r </dev/null >>"$log" 2>&1
+    "$wine" cmd /c exit </dev/null >/dev/null 2>&1
+}
+crc32() { python3 -c 'import sys, zlib; print("%08X" % zlib.crc32(open(sys.argv[1], "rb").read()))' "$1"; }
+none_exists() { local f; for f in "$@"; do [ ! -e "$f" ] || { echo "    $f is left" >&2; return 1; }; done; }
+# The program folder holds the release's files and the uninstaller, nothing else: no file moved
+# aside, no new file waiting.
+only_release_files() {
+    diff <(cd "$program" && find . -type f | sort) \
+         <(cd "$instdir" && find . -type f ! -name Uninstall.exe | sort) >&2 &&
+    [ -f "$instdir/Uninstall.exe" ] && cmp -s "$program/orientix.exe" "$instdir/orientix.exe" &&
+    cmp -s "$program/DocLauncher.exe" "$instdir/DocLauncher.exe"
 }
 
 # The choice page's lines. Every "section|key=value" of a setting.ini (UTF-16LE with its
@@ -295,9 +368,12 @@ check "Run value is the quoted path" test "$(reg_value "$run_key" Orientix)" = "
 check "Programs and Features: name, version, publisher" test \
     "$(reg_value "$uninstall_key" DisplayName)/$(reg_value "$uninstall_key" DisplayVersion)/$(reg_value "$uninstall_key" Publisher)" \
     = "Orientix/$new_version/Korvane"
-check "Programs and Features: uninstall commands" test \
+uninstall_copy="\"C:\\windows\\system32\\cmd.exe\" /c copy /y \"$instdir_win\\Uninstall.exe\" \"%TEMP%\\Orientix-Uninstall.exe\" >nul && \"%TEMP%\\Orientix-Uninstall.exe\""
+check "Programs and Features: uninstall commands, a copy run in place" test \
     "$(reg_value "$uninstall_key" UninstallString)|$(reg_value "$uninstall_key" QuietUninstallString)" \
-    = "\"$instdir_win\\Uninstall.exe\"|\"$instdir_win\\Uninstall.exe\" /S"
+    = "$uninstall_copy _?=$instdir_win|$uninstall_copy /S _?=$instdir_win"
+check "the folder it made is recorded: the maker's" test \
+    "$(reg_value "$uninstall_key" CreatedFolder)" = 'C:\Program Files\Korvane'
 check "Programs and Features: size of the installed files" estimated_size_fits
 check "Start-menu entry" test -f "$shortcut"
 check "Start-menu entry for the help" test -f "$help_shortcut"
@@ -436,6 +512,15 @@ check "DebugLevel and DisableTTIconColorChange stay" test \
     "$(reg_value 'HKLM\Software\Korvane\Orientix' DebugLevel)/$(reg_value 'HKLM\Software\Korvane\Orientix' DisableTTIconColorChange)" = "0x1/0x1"
 check "the maker's keys stay" reg_has_key 'HKLM\SOFTWARE\Korvane\KVD71A9'
 
+section "/D= into a folder of the user's that is empty"
+mkdir -p "$drive_c/Tools"
+setup_with_code "$setup_new" 0 /S '/D=C:\Tools\Orientix'
+check "installed there" eval '[ -f "$drive_c/Tools/Orientix/orientix.exe" ] && [ "$(reg_value "$uninstall_key" CreatedFolder)" = "C:\Tools\Orientix" ]'
+uninstall_silently 0
+check "the uninstall takes the folder it made, not the user's empty one" eval \
+    '[ ! -e "$drive_c/Tools/Orientix" ] && [ -d "$drive_c/Tools" ] && ! reg_has_key "$uninstall_key"'
+rmdir "$drive_c/Tools"
+
 # --- 2. an upgrade from the older release --------------------------------------------------
 section "upgrade from $old_version to $new_version"
 install_silently "$setup_old"
@@ -444,39 +529,23 @@ rm -rf "$work/zip"
 unzip -q "$work/old/dist/Orientix-$old_version-x64.zip" -d "$work/zip"
 check "the release's zip holds the files its installer put down; SHA256SUMS fits" eval \
     'same_files "$work/zip/Orientix" "$instdir" && (cd "$work/old/dist" && sha256sum --quiet -c SHA256SUMS)'
+# Each signature, verified with the test's authority as the one trusted.
+signed_by_the_test_ca() {
+    local f out
+    for f in "$@"; do
+        out=$(osslsigncode verify -CAfile "$ca/ca.pem" -in "$f" 2>&1) &&
+            grep -q "Signature verification: ok" <<<"$out" && grep -qF "Korvane (test)" <<<"$out" ||
+            { echo "    $f: $(grep -i 'verif\|error' <<<"$out" | head -3)" >&2; return 1; }
+    done
+}
+check "the release says it is signed" grep -q "signed: orientix.exe" "$work/old-release.log"
+check "signed and verified: the installer, the installed orientix.exe, DocLauncher.exe, Uninstall.exe, the carried ShellStart.exe" \
+    signed_by_the_test_ca "$setup_old" "$instdir/orientix.exe" "$instdir/DocLauncher.exe" "$instdir/Uninstall.exe" \
+    "$work/old/installer/setup-files/ShellStart.exe"
+check "a signature made by another authority is refused" eval \
+    '! osslsigncode verify -CAfile /etc/ssl/certs/ca-certificates.crt -in "$instdir/orientix.exe" >/dev/null 2>&1'
 printf '; edited by the administrator\r\n' >>"$instdir/German/setting.ini"
 edited=$(sha256sum <"$instdir/German/setting.ini")
-
-section "a copy that cannot be ended stops the upgrade and the uninstall before they change anything"
-# A start refused for want of the sensor driver keeps its message box up, and its file busy;
-# the end switch finds no resident window to end.
-w reg delete 'HKLM\SYSTEM\CurrentControlSet\Services\KVGLDisk' /f >/dev/null
-w reg delete "$user_key" /v InitStatus /f >/dev/null 2>&1
-"$wine" "$exe_win" </dev/null >/dev/null 2>>"$log" &
-busy_pid=$!
-if wait_for 20 init_status_is 0x1; then
-    installed_before=$(reg_query "$uninstall_key" | tr -d '\r')
-    rm -rf "$work/before"
-    cp -a "$instdir" "$work/before"
-    w "$setup_new" /S >/dev/null
-    rc=$?
-    check "the installer exits with 2" test $rc -eq 2
-    check "the installation is as it was" eval \
-        'installed_after=$(reg_query "$uninstall_key" | tr -d "\r");
-         diff <(echo "$installed_before") <(echo "$installed_after") >&2 && diff -r -q "$work/before" "$instdir" >&2'
-    # The same copy keeps the uninstaller from removing anything.
-    w "$instdir_win\\Uninstall.exe" /S >/dev/null
-    sleep 0.5
-    wait_for 30 eval '! uninstaller_running' || fail "the uninstaller did not finish within 30 s"
-    installed_after=$(reg_query "$uninstall_key" | tr -d '\r')
-    check "the uninstaller leaves the installation as it was" eval \
-        'diff <(echo "$installed_before") <(echo "$installed_after") >&2 && diff -r -q "$work/before" "$instdir" >&2 && [ -n "$(reg_value "$run_key" Orientix)" ] && [ -f "$shortcut" ]'
-else
-    fail "a start without the sensor driver did not stop at its message box"
-fi
-kill "$busy_pid" 2>/dev/null
-wait "$busy_pid" 2>/dev/null
-w regedit /S "$(w winepath -w "$work/machine.reg" | tr -d '\r')"
 
 section "upgrade with the copy of $old_version running"
 start_from_run_value
@@ -505,8 +574,20 @@ check "orientix.exe /e ends it" wait_for 15 resident_ended
 section "an interactive install with the steadier rotation starts Orientix for the user at the end"
 # Next on the welcome page, "Steadier rotation" checked and Install on the choice page, and
 # Finish, with "Start Orientix now" checked, once the files are down and the finish page is up.
+# The running orientix.exe's parent, as Windows records it, is the desktop's explorer.exe, which
+# ran before the installer (an explorer.exe that the installer started would be a new one).
+processes() { w wmic process get Name,ParentProcessId,ProcessId | iconv -f UTF-16 -t UTF-8 | tr -d '\r'; }
+explorers() { processes | awk 'tolower($1) == "explorer.exe" { print $3 }'; }
+started_by_the_shell() {
+    local table parent
+    table=$(processes)
+    parent=$(awk 'tolower($1) == "orientix.exe" { print $2 }' <<<"$table")
+    [ -n "$parent" ] && grep -qx "$parent" <<<"$shell_pids" ||
+        { echo "    orientix.exe's parent is process '$parent', the shell's: $shell_pids" >&2; echo "$table" >&2; return 1; }
+}
 w reg delete "$user_key" /v InitStatus /f >/dev/null 2>&1
 touch -d @0 "$instdir/Uninstall.exe"
+shell_pids=$(explorers)
 "$wine" "$setup_new" </dev/null >/dev/null 2>>"$log" &
 setup_pid=$!
 click() { w "$drive_c/OrientixTest/post-command.exe" '#32770' 1; }
@@ -517,6 +598,7 @@ if wait_for 20 click && wait_for 20 tick_steadier && click && wait_for 20 uninst
     click
     check "the installer ends with 0" eval 'wait_for 20 eval "! kill -0 $setup_pid 2>/dev/null" && wait $setup_pid'
     check "Orientix runs for the user" wait_for 20 init_status_is 0x0
+    check "started by the desktop shell, not by the installer" started_by_the_shell
     check "the Run value, the entry and the files are those of $new_version" eval \
         '[ "$(reg_value "$run_key" Orientix)" = "\"$exe_win\"" ] && [ "$(arp_entries)/$(reg_value "$uninstall_key" DisplayVersion)" = "1/$new_version" ] && cmp -s "$program/orientix.exe" "$instdir/orientix.exe"'
     check "the page's choice is recorded and the English setting.ini holds the recommended lines" \
@@ -528,13 +610,116 @@ if wait_for 20 click && wait_for 20 tick_steadier && click && wait_for 20 uninst
             installed_scores_as_documented
     fi
     w "$exe_win" /e
+    # "Show the user guide" goes the same way: the shell opens it with the user's browser.
+    before=$(lines)
+    w "$drive_c/OrientixTest/ShellStart.exe" "$instdir_win\\Readme.html"
+    rc=$?
+    check "ShellStart.exe has the shell open the guide in the user's default browser" eval \
+        '[ $rc -eq 0 ] && wait_for 10 more_lines_than "$before" && tail -1 "$browser_log" | grep -qF "\"$instdir_win\\Readme.html\""'
+    w "$drive_c/OrientixTest/ShellStart.exe"
+    rc=$?
+    check "ShellStart.exe without a file exits with 1" test $rc -eq 1
 else
     fail "the interactive installer showed no page to click"
     kill "$setup_pid" 2>/dev/null
 fi
 
+# --- 3. copies that cannot be ended: the work completes at the next restart ------------------
+section "install over a copy at its box, and files held open: the new ones take their place at the restart"
+# As if the installed release had shipped another English\setting.ini: its own CRC recorded.
+printf '; shipped by an earlier release\r\n' >>"$instdir/English/setting.ini"
+w reg add "$uninstall_key" /v 'SettingIniCrc English' /d "$(crc32 "$instdir/English/setting.ini")" /f >/dev/null
+hold_at_box
+hold_open orientix.exe
+hold_open 'English\setting.ini'
+# The delivered rotation again (the interactive install above chose the steadier one), so that
+# the files are the release's own.
+setup_with_code "$setup_new" 3010 /S /ROTATION=delivered /IDLETIMER=keep
+check "the new files wait beside the held ones, for the restart" eval \
+    '[ -f "$instdir/orientix.exe.new" ] && pending_files | grep -qxF "$instdir/orientix.exe.new" &&
+     pending_files | grep -qxF "$instdir/English/setting.ini.new"'
+restart_prefix
+check "after the restart: the release's files, nothing moved aside, nothing waiting" eval \
+    'only_release_files && [ -z "$(pending_files)" ] && cmp -s "$program/English/setting.ini" "$instdir/English/setting.ini"'
+# The CRC-32 recorded must be that of the file now there, or the next upgrade would take the
+# shipped file for an administrator's edit and keep it.
+check "the record of English\setting.ini is the CRC of the file put down at the restart" test \
+    "$(reg_value "$uninstall_key" 'SettingIniCrc English')" = "$(crc32 "$instdir/English/setting.ini")"
+
+section "an interactive install over a file held open offers the restart"
+hold_open orientix.exe
+touch -d @0 "$instdir/Uninstall.exe"
+"$wine" "$setup_new" </dev/null >/dev/null 2>>"$log" &
+setup_pid=$!
+# Next on the welcome page; the choice page, once it is up (its box ticked and back), as it was.
+if wait_for 20 click && wait_for 20 tick_steadier && tick_steadier && click &&
+    wait_for 20 uninstaller_written; then
+    sleep 1
+    # The finish page now asks for the restart, "later" chosen: Finish leaves it for later.
+    click
+    if wait_for 20 eval "! kill -0 $setup_pid 2>/dev/null"; then
+        wait $setup_pid
+        rc=$?
+        check "the installer ends with 3010 (a Linux caller of wine sees its low byte, 194)" test $rc -eq 194
+    else
+        fail "the interactive installer did not end"
+        kill "$setup_pid" 2>/dev/null
+    fi
+    check "the new orientix.exe waits for the restart" test -f "$instdir/orientix.exe.new"
+else
+    fail "the interactive installer showed no page to click"
+    kill "$setup_pid" 2>/dev/null
+fi
+restart_prefix
+check "after the restart: the release's files, nothing waiting" eval 'only_release_files && [ -z "$(pending_files)" ]'
+
+section "uninstall with a copy at its box and a file held open"
+hold_at_box
+hold_open Readme.html
+uninstall_silently 3010
+check "on return the entry, Run value and Start-menu entry are gone, and every free file" eval \
+    '! reg_has_key "$uninstall_key" && [ -z "$(reg_value "$run_key" Orientix)" ] && [ ! -e "$shortcut" ] &&
+     none_exists "$instdir/Language.ini" "$instdir/DocLauncher.exe" "$instdir/English" "$instdir/Uninstall.exe"'
+left=$(pending_files)
+check "the busy files and the folders wait for the restart" eval \
+    'grep -qxF "$instdir/Readme.html" <<<"$left" && grep -qxF "$instdir" <<<"$left" && grep -qxF "$drive_c/Program Files/Korvane" <<<"$left" ||
+     { echo "    waiting for the restart:"; echo "$left"; false; } >&2'
+restart_prefix
+mapfile -t left_list <<<"$left"
+check "after the restart nothing is left: the folders, the moved-aside copy, the uninstaller" eval \
+    'none_exists "$instdir" "$drive_c/Program Files/Korvane" "${left_list[@]}" && [ -z "$(pending_files)" ]'
+
+section "upgrade from $old_version with its copy at its box and a file held open"
+install_silently "$setup_old"
+hold_at_box
+hold_open DocLauncher.exe
+setup_with_code "$setup_new" 3010 /S
+check "one entry, of $new_version; the program already replaced (the busy one moved aside)" eval \
+    '[ "$(arp_entries)/$(reg_value "$uninstall_key" DisplayVersion)" = "1/$new_version" ] && cmp -s "$program/orientix.exe" "$instdir/orientix.exe"'
+restart_prefix
+check "after the restart: the release's files, nothing moved aside, nothing waiting" eval \
+    'only_release_files && [ -z "$(pending_files)" ]'
+start_from_run_value && check "at the next logon the Run command starts $new_version" \
+    cmp -s "$program/orientix.exe" "$instdir/orientix.exe"
+w "$exe_win" /e
+wait_for 15 resident_ended
+
 uninstall_silently
-check "the second uninstall leaves nothing either" eval '[ ! -e "$instdir" ] && ! reg_has_key "$uninstall_key"'
+check "the last uninstall leaves nothing either" eval '[ ! -e "$instdir" ] && [ ! -e "$drive_c/Program Files/Korvane" ] && ! reg_has_key "$uninstall_key"'
+
+section "a new file left waiting by an earlier run does not replace a later one at the restart"
+install_silently "$setup_old"
+hold_open orientix.exe
+setup_with_code "$setup_old" 3010 /S
+# The holder ends before any restart; the next install finds nothing busy.
+kill "${held_pids[@]}" 2>/dev/null
+wait "${held_pids[@]}" 2>/dev/null
+held_pids=()
+setup_with_code "$setup_new" 0 /S
+restart_prefix
+check "after the restart: the files of $new_version" only_release_files
+uninstall_silently
+check "and its uninstall leaves nothing" eval '[ ! -e "$instdir" ] && [ ! -e "$drive_c/Program Files/Korvane" ] && ! reg_has_key "$uninstall_key"'
 
 # --- 3. the choice page's switches ---------------------------------------------------------
 section "the choice page's switches, silently, kept by an upgrade"
