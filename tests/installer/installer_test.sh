@@ -610,6 +610,8 @@ if wait_for 20 click && wait_for 20 tick_steadier && click && wait_for 20 uninst
             installed_scores_as_documented
     fi
     w "$exe_win" /e
+    # Ended before the next section starts a copy of its own, which would meet this one.
+    wait_for 15 resident_ended || fail "orientix.exe /e did not end the copy the shell started"
     # "Show the user guide" goes the same way: the shell opens it with the user's browser.
     before=$(lines)
     w "$drive_c/OrientixTest/ShellStart.exe" "$instdir_win\\Readme.html"
