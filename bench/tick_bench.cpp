@@ -5,8 +5,8 @@
 // steady state (gravity and display agree) and at a rotation (the display is turned back by
 // hand before every tick, so that each one turns it); each with every detection option of
 // setting.ini's [Detection] section off (as shipped) and on. The figures include the simulated
-// Windows' own work behind each call. (That a tick allocates nothing, options on or off, is a
-// test: tests/engine/DetectionOptions_test.cpp.)
+// Windows' own work behind each call. (That a tick allocates nothing, turning or not, options on
+// or off, is a test: tests/engine/RotationEngine_test.cpp and DetectionOptions_test.cpp.)
 #include "devices/CAccelerometer.h"
 #include "devices/CDisplayMgr.h"
 #include "devices/CKeypanelLink.h"

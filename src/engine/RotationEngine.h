@@ -10,6 +10,7 @@
 // The tray icon, a layer above, comes in as the TrayIconSwitch that the shell implements.
 #pragma once
 
+#include "devices/CProfileCache.h"
 #include "engine/AppState.h"
 #include "engine/RotationObserver.h"
 #include "engine/TrayIconSwitch.h"
@@ -29,6 +30,8 @@ struct RotationEngine {
     const CSettingMgr& settings;
     TrayIconSwitch& tray; // the shell's tray icon
     ObservationState observation{};
+    // The profile, read from the registry only when the registry reports a change.
+    CProfileCache profile{keypanel};
 };
 
 // The main window's observing timer: the observer, then the gain control when the session is

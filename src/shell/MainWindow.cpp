@@ -192,6 +192,7 @@ void OnPowerBroadcast(Application& app, win::HWND window, win::WPARAM event) {
     if (app.accelerometer.externalUtilityMode == 0) {
         app.accelerometer.shockSensor.Reactivate();
     }
+    app.engine.profile.Invalidate(); // a change while asleep may not have been reported
     ResetObservation(app.engine);
     StartWhatIsMissing(app, window);
 }
