@@ -176,9 +176,9 @@ void TickMonitors(benchmark::State& run) {
     for (auto _ : run) {
         ObservingTick(tablet.engine);
     }
-    run.counters["queries/tick"] = benchmark::Counter(
-        static_cast<double>(machine.display.CallCounts().query - queries) /
-        static_cast<double>(run.iterations()));
+    run.counters["queries/tick"] =
+        benchmark::Counter(static_cast<double>(machine.display.CallCounts().query - queries) /
+                           static_cast<double>(run.iterations()));
 }
 
 void QueryMonitors(benchmark::State& run) {

@@ -163,7 +163,11 @@ int CDisplayMgr::IsSingleLCD() {
     if (config == nullptr) {
         return 0;
     }
-    return IsSingleBuiltInPanel(config->paths, config->modes) ? 1 : 0;
+    int single = IsSingleBuiltInPanel(config->paths, config->modes) ? 1 : 0;
+    if (sharing) {
+        singlePanelAnswer = single;
+    }
+    return single;
 }
 
 int CDisplayMgr::GetRotation(Direction& direction) {

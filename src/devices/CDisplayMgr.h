@@ -31,6 +31,9 @@ public:
     int GetRotation(Direction& direction);
     // 1 when the configuration with the new rotation was applied and saved.
     int SetRotation(Direction direction);
+    // What the last tick's single-panel test found: 1 the panel alone, 0 another desktop, -1
+    // not asked or no answer (the query failed).
+    int TickSinglePanelAnswer() const { return singlePanelAnswer; }
 
     // The decisions, over one query's lists.
     static bool IsSingleBuiltInPanel(std::span<const win::DISPLAYCONFIG_PATH_INFO> paths,
@@ -44,6 +47,7 @@ public:
         explicit TickQueries(CDisplayMgr& display) : display_(display) {
             display_.sharing = true;
             display_.shared = false;
+            display_.singlePanelAnswer = -1;
         }
         ~TickQueries() {
             display_.sharing = false;
@@ -72,6 +76,7 @@ private:
     Configuration kept;
     bool sharing = false; // a tick is running
     bool shared = false;  // kept holds this tick's query
+    int singlePanelAnswer = -1;
 
     int apiAvailable = 0;
     win::HMODULE user32Module = nullptr;

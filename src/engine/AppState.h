@@ -34,4 +34,7 @@ struct AppState {
     std::int32_t detectFastIntervalMs = 0;
     std::int32_t detectStillSpread = 0; // counts
     std::int32_t detectHoldGapMs = 0;
+    // setting.ini's [Power] StopTimerWhenIdle: no observing timer while no tick could change
+    // anything (the shell stops and starts it). 0 is off.
+    std::int32_t stopTimerWhenIdle = 0;
 };
