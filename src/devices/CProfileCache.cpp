@@ -1,15 +1,39 @@
 #include "devices/CProfileCache.h"
 
 #include "devices/CKeypanelLink.h"
-#include "platform/device_io.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "platform/strings.h"
 #include "platform/sync.h"
 #include "platform/time.h"
 
 namespace {
 
 constexpr win::DWORD kFilter = win::REG_NOTIFY_CHANGE_NAME | win::REG_NOTIFY_CHANGE_LAST_SET;
+
+// The key, or while it is absent the nearest key above it (never the hive itself): a key that
+// is created shows as a change below the one watched.
+bool OpenKeyOrAncestor(const win::WCHAR* path, win::HKEY& key) {
+    win::WCHAR part[win::MAX_PATH];
+    if (win::StringCchCopyW(part, win::MAX_PATH, path) != 0) {
+        return false;
+    }
+    for (;;) {
+        if (win::RegOpenKeyExW(win::HKEY_LOCAL_MACHINE, part, 0, win::KEY_NOTIFY, &key) ==
+            win::ERROR_SUCCESS) {
+            return true;
+        }
+        int cut = win::lstrlenW(part);
+        while (cut > 0 && part[cut - 1] != u'\\') {
+            --cut;
+        }
+        if (cut <= 1) {
+            return false;
+        }
+        part[cut - 1] = 0;
+    }
+}
 
 } // namespace
 
@@ -41,9 +65,7 @@ bool CProfileCache::Arm(Watch& watch) {
             return false;
         }
     }
-    if (watch.key == nullptr &&
-        win::RegOpenKeyExW(win::HKEY_LOCAL_MACHINE, watch.path, 0, win::KEY_NOTIFY, &watch.key) !=
-            win::ERROR_SUCCESS) {
+    if (watch.key == nullptr && !OpenKeyOrAncestor(watch.path, watch.key)) {
         watch.key = nullptr;
         return false;
     }

@@ -1,9 +1,10 @@
 // CProfileCache: the machine's profile as CKeypanelLink finds it, kept from one observing tick to
 // the next. The dock and switch states change only when the system manager or the button driver
 // writes its registry values, so the values are read again only when the registry reports a
-// change under those keys (a change notification per key, set up again after each change), and
-// every few seconds for a key whose changes cannot be watched (absent, or the notification
-// refused). A change shows at the next tick, as when every tick read the values.
+// change under those keys (a change notification per key, set up again after each change; for
+// a key that is absent, on the nearest key above it, where its creation shows), and every few
+// seconds while a key's changes cannot be watched (the notification refused). A change shows at
+// the next tick, as when every tick read the values.
 #pragma once
 
 #include "devices/DeviceTypes.h"

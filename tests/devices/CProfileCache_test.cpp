@@ -45,7 +45,7 @@ public:
             Reg().SetDword(HKEY_LOCAL_MACHINE, key, u"SwitchState2", 8);
             SetSwitch(key, 8);
         }
-        // The notifications are set up on the system manager's key too: it must exist.
+        // The system manager's key, empty (the product is told by the Buttons key).
         Reg().CreateKey(HKEY_LOCAL_MACHINE, kPxm);
     }
     void Build() {
@@ -126,7 +126,7 @@ TEST_F(ProfileCacheTest, AnotherSwitchModeReadsAgain) {
 // A key that cannot be watched is read again every few seconds, and a change shows then.
 TEST_F(ProfileCacheTest, WithoutNotificationTheValuesAreReadPeriodically) {
     Convertible();
-    Reg().DeleteKey(HKEY_LOCAL_MACHINE, kPxm);
+    Reg().notificationsRefused = true;
     std::uint64_t calls = 0;
     ASSERT_EQ(Get(calls), PROFILE_CONVERTIBLE_UNDOCKED_NOTE);
     EXPECT_FALSE(cache->IsWatching());
@@ -161,6 +161,24 @@ TEST_F(ProfileCacheTest, ADeletedKeyIsWatchedAgainWhenItIsBack) {
     }
     EXPECT_LE(waited, CProfileCache::kRereadMs);
     EXPECT_TRUE(cache->IsWatching());
+}
+
+// An absent key is watched through the key above it: its creation is a change.
+TEST_F(ProfileCacheTest, AnAbsentKeyIsWatchedThroughTheKeyAboveIt) {
+    Convertible();
+    Reg().DeleteKey(HKEY_LOCAL_MACHINE, kPxm);
+    Build();
+    std::uint64_t calls = 0;
+    ASSERT_EQ(Get(calls), PROFILE_CONVERTIBLE_UNDOCKED_NOTE);
+    EXPECT_TRUE(cache->IsWatching());
+    EXPECT_EQ(Get(calls), PROFILE_CONVERTIBLE_UNDOCKED_NOTE);
+    EXPECT_EQ(calls, 0u);
+    Reg().SetDword(HKEY_LOCAL_MACHINE, kPxm, u"DockState", 1);
+    Get(calls);
+    EXPECT_GT(calls, 0u) << "read again";
+    EXPECT_TRUE(cache->IsWatching());
+    Get(calls);
+    EXPECT_EQ(calls, 0u);
 }
 
 TEST_F(ProfileCacheTest, AResumeReadsAgain) {

@@ -472,6 +472,9 @@ LONG Registry::NotifyChangeKeyValue(HKEY key, bool watchSubtree, DWORD filter, w
     if ((access & win::KEY_NOTIFY) == 0) {
         return win::ERROR_ACCESS_DENIED;
     }
+    if (notificationsRefused) {
+        return 1450; // ERROR_NO_SYSTEM_RESOURCES
+    }
     watches_.push_back(Watch{key, node, watchSubtree, filter, event});
     return win::ERROR_SUCCESS;
 }

@@ -87,6 +87,9 @@ public:
     // How many Advapi32 registry calls the program has made.
     std::uint64_t CallCount() const { return calls_; }
     void CountCall() { ++calls_; }
+    // While set, RegNotifyChangeKeyValue fails with ERROR_NO_SYSTEM_RESOURCES, as when the
+    // kernel's pool for the waits is used up.
+    bool notificationsRefused = false;
     // The change notifications waiting for a change.
     std::size_t PendingNotificationCount() const { return watches_.size(); }
 
