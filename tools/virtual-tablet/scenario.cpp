@@ -596,6 +596,12 @@ private:
                    "expected 'console connect' or 'console disconnect'");
             e.kind = K::Console;
             e.on = v == "connect";
+        } else if (name == "display-power") {
+            args(1, "display-power off|on");
+            std::string v = Lower(w[1]);
+            Expect(v == "off" || v == "on", "expected 'display-power off' or 'display-power on'");
+            e.kind = K::DisplayPower;
+            e.on = v == "on";
         } else if (name == "end-session") {
             e.kind = K::EndSession;
             Expect(w.size() == 1 || (w.size() == 2 && Lower(w[1]) == "cancelled"),
