@@ -43,6 +43,11 @@ struct PowerCounts {
     std::uint64_t registryCalls = 0;
     std::uint64_t ecCalls = 0;
 
+    PowerCounts operator+(const PowerCounts& more) const {
+        return {playedMs + more.playedMs,           wakeUps + more.wakeUps,
+                sensorReads + more.sensorReads,     displayQueries + more.displayQueries,
+                registryCalls + more.registryCalls, ecCalls + more.ecCalls};
+    }
     PowerCounts operator-(const PowerCounts& before) const {
         return {playedMs - before.playedMs,           wakeUps - before.wakeUps,
                 sensorReads - before.sensorReads,     displayQueries - before.displayQueries,

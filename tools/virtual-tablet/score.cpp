@@ -115,6 +115,7 @@ std::vector<ScoreRow> ScoreScenarios(const std::vector<Scenario>& scenarios,
             quiet.trace = false;
             PlayResult result = Play(played, quiet, program);
             AddRun(row.score, models[i].Wanted(), result.series.display, endMs);
+            row.power = row.power + result.power;
         }
         rows.push_back(std::move(row));
     }
@@ -157,6 +158,14 @@ int RunScore(const std::vector<std::filesystem::path>& paths, const PlayOptions&
         std::vector<ScoreRow> rows =
             ScoreScenarios(scenarios, DetectionContenders(), options, program);
         out << ScoreTable(rows) << GoalLines(rows);
+        // Beside the scores, what each way of detecting costs the machine on the corpus.
+        std::vector<std::pair<std::string, PowerCounts>> power;
+        for (const ScoreRow& row : rows) {
+            if (row.power.playedMs != 0) {
+                power.emplace_back(row.name, row.power);
+            }
+        }
+        out << "\n" << PowerTable(power);
         if (svg) {
             std::ofstream file(*svg, std::ios::binary | std::ios::trunc);
             file << DrawScoreSvg(rows, "Detection scores on " + std::to_string(scenarios.size()) +

@@ -54,6 +54,7 @@ struct Contender {
 struct ScoreRow {
     std::string name;
     TurnScore score;
+    PowerCounts power = {}; // over the corpus; playedMs 0 for a contender that is not the program
 };
 
 // The recommended setting.ini lines (docs/detection.md), and the contenders the detection
