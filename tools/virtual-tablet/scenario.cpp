@@ -142,10 +142,11 @@ std::optional<std::uint64_t> Decimal(std::string_view s, std::uint64_t unit) {
     return value;
 }
 
-const char* const kEvents = "hold, flat, sample, sensor, dock, undock, tablet-mode, monitor, "
-                            "rotate-by-hand, menu, start, answer, sleep, resume, console, "
-                            "end-session, taskbar-restart, balloon-click, end, hands, turn, "
-                            "glance, walk, ride, put-down, pick-up, carry, lie-on-side";
+const char* const kEvents =
+    "hold, flat, sample, sensor, dock, undock, tablet-mode, monitor, "
+    "rotate-by-hand, menu, start, answer, sleep, resume, console, display-power, "
+    "end-session, taskbar-restart, balloon-click, end, hands, turn, "
+    "glance, walk, ride, put-down, pick-up, carry, lie-on-side";
 const char* const kHeaders = "title, product, registry, setting, unset, display, access-library, "
                              "sensor-driver, debug-level, language, windows, command-line, "
                              "motion-seed";
