@@ -4,8 +4,9 @@
 // registry reads, the setting.ini and Language.ini reads (each setting read looks the file up
 // again, as the settings manager does), the single-instance mutex, the shock sensor's volume
 // and drive, the access library's load, binding and enabling, the display interface, the
-// images and texts, the user's stored choices and, per tick, the display query, the
-// platform-state reads, the sensor read and the antenna gain step. None of Orientix's own code
+// images and texts, the user's stored choices and, per tick, one display query, the check of the
+// platform state's change notifications (the state itself read at the first tick and after a
+// change), the sensor read and the antenna gain step. None of Orientix's own code
 // is linked; what Orientix takes beyond this program is what its code adds.
 //
 // Posting WM_DESTROY to it (class "OrientixBenchFairFloor") removes the icon and ends it with 0.
@@ -411,15 +412,52 @@ void ReadPlatformState() {
     }
 }
 
+// The platform state's keys, watched for changes: read again only when one reports a change.
+struct StateWatch {
+    const wchar_t* path;
+    HKEY key = nullptr;
+    HANDLE event = nullptr;
+    bool armed = false;
+};
+StateWatch stateWatches[2] = {
+    {L"Software\\Korvane\\PXM"},
+    {L"SYSTEM\\CurrentControlSet\\Services\\Kvkeydrv\\Parameters\\Buttons"}};
+
+void FollowPlatformState() {
+    bool changed = false;
+    for (StateWatch& w : stateWatches) {
+        if (w.armed && WaitForSingleObject(w.event, 0) == WAIT_OBJECT_0) {
+            w.armed = false;
+        }
+        if (w.armed) {
+            continue;
+        }
+        changed = true;
+        if (w.event == nullptr) {
+            w.event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        }
+        if (w.key == nullptr) {
+            RegOpenKeyExW(HKEY_LOCAL_MACHINE, w.path, 0, KEY_NOTIFY, &w.key);
+        }
+        w.armed = w.key != nullptr &&
+                  RegNotifyChangeKeyValue(w.key, TRUE,
+                                          REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET,
+                                          w.event, TRUE) == ERROR_SUCCESS;
+    }
+    if (changed) {
+        ReadPlatformState();
+    }
+}
+
 void Tick() {
     bool singlePanel = false;
     DISPLAYCONFIG_ROTATION rotation = DISPLAYCONFIG_ROTATION_IDENTITY;
     bool sampled = false;
     DWORD word = 0;
-    if (QueryDisplay(singlePanel, rotation) && singlePanel) {
-        ReadPlatformState();
+    bool queried = QueryDisplay(singlePanel, rotation); // one query serves the whole tick
+    if (queried && singlePanel) {
+        FollowPlatformState();
         sampled = ReadSample(word);
-        QueryDisplay(singlePanel, rotation);
     }
     if (!theFloor.gainControl) {
         return;
@@ -427,8 +465,7 @@ void Tick() {
     DWORD status = 0;
     bool cradle = theFloor.library.getCurrentSwitchStatus != nullptr &&
                   theFloor.library.getCurrentSwitchStatus(&status) == 0 && (status & 0x200) != 0;
-    if (!cradle &&
-        !(QueryDisplay(singlePanel, rotation) && rotation == DISPLAYCONFIG_ROTATION_ROTATE180)) {
+    if (!cradle && !(queried && rotation == DISPLAYCONFIG_ROTATION_ROTATE180)) {
         if (!sampled && !ReadSample(word)) {
             return;
         }

@@ -1,6 +1,7 @@
 // The floor for orientix.exe's figures: a hidden window with a 500 ms timer that does nothing
-// and one tray icon, and nothing else. Posting WM_DESTROY to it (class "OrientixBenchFloor")
-// removes the icon and ends it with 0.
+// and one tray icon, and nothing else; with "/notimer" on its command line, without the timer
+// (what a program costs that only messages wake). Posting WM_DESTROY to it (class
+// "OrientixBenchFloor") removes the icon and ends it with 0.
 #include <windows.h>
 
 #include <shellapi.h>
@@ -10,11 +11,14 @@ namespace {
 constexpr wchar_t kClassName[] = L"OrientixBenchFloor";
 constexpr UINT kTrayCallback = WM_APP + 0x64;
 NOTIFYICONDATAW icon{};
+bool withTimer = true;
 
 LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CREATE:
-        SetTimer(window, 0, 500, nullptr);
+        if (withTimer) {
+            SetTimer(window, 0, 500, nullptr);
+        }
         icon.cbSize = sizeof(icon);
         icon.hWnd = window;
         icon.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
@@ -38,7 +42,8 @@ LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 
 } // namespace
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
+    withTimer = commandLine == nullptr || lstrcmpiW(commandLine, L"/notimer") != 0;
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = Procedure;

@@ -5,8 +5,8 @@
 // steady state (gravity and display agree) and at a rotation (the display is turned back by
 // hand before every tick, so that each one turns it); each with every detection option of
 // setting.ini's [Detection] section off (as shipped) and on. The figures include the simulated
-// Windows' own work behind each call. (That a tick allocates nothing, options on or off, is a
-// test: tests/engine/DetectionOptions_test.cpp.)
+// Windows' own work behind each call. (That a tick allocates nothing, turning or not, options on
+// or off, is a test: tests/engine/RotationEngine_test.cpp and DetectionOptions_test.cpp.)
 #include "devices/CAccelerometer.h"
 #include "devices/CDisplayMgr.h"
 #include "devices/CKeypanelLink.h"
@@ -147,6 +147,52 @@ void TickRotation(benchmark::State& run) {
         run.SkipWithError("not every tick turned the display");
     }
 }
+
+// The built-in panel shows the desktop alone, with this many monitors in all: the others are
+// connected and switched off, so the tick takes the whole steady path, and a query's answer
+// grows with every monitor (all paths, each source with each target).
+void ConnectMonitors(sim::Machine& machine, int count) {
+    machine.display.ShowInternalOnly();
+    for (int more = 1; more < count; ++more) {
+        sim::Monitor external = sim::Display::ExternalMonitor();
+        external.active = false;
+        machine.display.monitors.push_back(external);
+    }
+}
+
+// A steady tick (trace, gain control and options off) against the monitor count, beside one bare
+// query of the same configuration: what the tick costs beyond its query.
+void TickMonitors(benchmark::State& run) {
+    Tablet tablet(false, false, false);
+    sim::Machine& machine = tablet.Machine();
+    ConnectMonitors(machine, static_cast<int>(run.range(0)));
+    machine.shockSensorDriver.steadySample = sim::ShockSensorDriver::MakeSample(20, 0, 61);
+    for (int warm = 0; warm < 5; ++warm) {
+        ObservingTick(tablet.engine);
+    }
+    if (tablet.display.IsSingleLCD() != 1) {
+        run.SkipWithError("the panel is not alone on the desktop");
+        return;
+    }
+    int queries = machine.display.CallCounts().query;
+    for (auto _ : run) {
+        ObservingTick(tablet.engine);
+    }
+    run.counters["queries/tick"] =
+        benchmark::Counter(static_cast<double>(machine.display.CallCounts().query - queries) /
+                           static_cast<double>(run.iterations()));
+}
+
+void QueryMonitors(benchmark::State& run) {
+    Tablet tablet(false, false, false);
+    ConnectMonitors(tablet.Machine(), static_cast<int>(run.range(0)));
+    for (auto _ : run) {
+        benchmark::DoNotOptimize(tablet.display.IsSingleLCD());
+    }
+}
+
+BENCHMARK(TickMonitors)->ArgName("monitors")->Arg(1)->Arg(8)->Arg(16);
+BENCHMARK(QueryMonitors)->ArgName("monitors")->Arg(1)->Arg(8)->Arg(16);
 
 BENCHMARK(TickSteady)
     ->ArgNames({"trace", "gain", "options"})

@@ -142,15 +142,32 @@ win::DISPLAYCONFIG_ROTATION CDisplayMgr::RotationForDirection(Direction directio
     }
 }
 
+const CDisplayMgr::Configuration* CDisplayMgr::CurrentConfiguration() {
+    if (sharing && shared) {
+        return &kept;
+    }
+    // The kept lists' storage serves every query; assign() reuses it while it is large enough.
+    if (!QueryConfiguration(kept)) {
+        shared = false;
+        return nullptr;
+    }
+    shared = sharing;
+    return &kept;
+}
+
 int CDisplayMgr::IsSingleLCD() {
     if (apiAvailable == 0) {
         return 0;
     }
-    Configuration config;
-    if (!QueryConfiguration(config)) {
+    const Configuration* config = CurrentConfiguration();
+    if (config == nullptr) {
         return 0;
     }
-    return IsSingleBuiltInPanel(config.paths, config.modes) ? 1 : 0;
+    int single = IsSingleBuiltInPanel(config->paths, config->modes) ? 1 : 0;
+    if (sharing) {
+        singlePanelAnswer = single;
+    }
+    return single;
 }
 
 int CDisplayMgr::GetRotation(Direction& direction) {
@@ -158,11 +175,11 @@ int CDisplayMgr::GetRotation(Direction& direction) {
     if (apiAvailable == 0) {
         return 0;
     }
-    Configuration config;
-    if (!QueryConfiguration(config) || config.paths.empty()) {
+    const Configuration* config = CurrentConfiguration();
+    if (config == nullptr || config->paths.empty()) {
         return 0;
     }
-    direction = DirectionOfRotation(config.paths[0].targetInfo.rotation);
+    direction = DirectionOfRotation(config->paths[0].targetInfo.rotation);
     return 1;
 }
 
@@ -170,13 +187,16 @@ int CDisplayMgr::SetRotation(Direction direction) {
     if (apiAvailable == 0) {
         return 0;
     }
-    Configuration config;
-    if (!QueryConfiguration(config) || config.paths.empty()) {
+    const Configuration* current = CurrentConfiguration();
+    // Whatever happens, what was queried no longer describes the display: the next question
+    // asks again.
+    shared = false;
+    if (current == nullptr || kept.paths.empty()) {
         return 0;
     }
-    config.paths[0].targetInfo.rotation = RotationForDirection(direction);
+    kept.paths[0].targetInfo.rotation = RotationForDirection(direction);
     win::LONG result = SetDisplayConfig(
-        static_cast<win::UINT32>(config.paths.size()), config.paths.data(),
-        static_cast<win::UINT32>(config.modes.size()), config.modes.data(), kApplyFlags);
+        static_cast<win::UINT32>(kept.paths.size()), kept.paths.data(),
+        static_cast<win::UINT32>(kept.modes.size()), kept.modes.data(), kApplyFlags);
     return result == win::ERROR_SUCCESS ? 1 : 0;
 }

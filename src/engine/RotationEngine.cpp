@@ -1,11 +1,13 @@
 #include "engine/RotationEngine.h"
 
+#include "devices/CDisplayMgr.h"
 #include "engine/GainControl.h"
 #include "support/CDebugTrace.h"
 
 void ObservingTick(RotationEngine& engine) {
     engine.trace.Trace(u"Enter : Rotation observing timer", 1);
     engine.state.gravitySampled = 0; // a sample belongs to one period
+    CDisplayMgr::TickQueries sharedQuery(engine.display);
     OnRotationObserveTimer(engine);
     if (engine.state.sessionActive != 0 && engine.state.gainControlEnabled != 0) {
         GainControl(engine);

@@ -10,6 +10,7 @@
 // The tray icon, a layer above, comes in as the TrayIconSwitch that the shell implements.
 #pragma once
 
+#include "devices/CProfileCache.h"
 #include "engine/AppState.h"
 #include "engine/GainControl.h"
 #include "engine/RotationObserver.h"
@@ -31,6 +32,8 @@ struct RotationEngine {
     TrayIconSwitch& tray; // the shell's tray icon
     ObservationState observation{};
     GainHoldState gainHold{};
+    // The profile, read from the registry only when the registry reports a change.
+    CProfileCache profile{keypanel};
 };
 
 // The main window's observing timer: the observer, then the gain control when the session is

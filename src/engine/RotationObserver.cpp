@@ -158,7 +158,7 @@ void OnRotationObserveTimer(RotationEngine& engine) {
         return;
     }
 
-    PcProfile profile = engine.keypanel.GetPcProfile(state.varexMode);
+    PcProfile profile = engine.profile.GetPcProfile(state.varexMode);
     if (profile != o.lastProfile) {
         trace.Trace(u"PC Profile : Changed", kLevel);
         ResetObservation(o);

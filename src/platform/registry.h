@@ -53,4 +53,15 @@ LONG RegDeleteValueW(HKEY key, LPCWSTR valueName);
 LONG RegDeleteTreeW(HKEY key, LPCWSTR subKey);
 LONG RegCloseKey(HKEY key);
 
+inline constexpr DWORD REG_NOTIFY_CHANGE_NAME = 0x1; // subkeys added or deleted
+inline constexpr DWORD REG_NOTIFY_CHANGE_ATTRIBUTES = 0x2;
+inline constexpr DWORD REG_NOTIFY_CHANGE_LAST_SET = 0x4; // values set or deleted
+inline constexpr DWORD REG_NOTIFY_CHANGE_SECURITY = 0x8;
+
+// The key (opened with KEY_NOTIFY) and, with watchSubtree, its subkeys: the event is signalled
+// once at the next change that the filter names, when the key is deleted, or when the handle is
+// closed; another change needs another call. Only asynchronous, with an event.
+LONG RegNotifyChangeKeyValue(HKEY key, BOOL watchSubtree, DWORD notifyFilter, HANDLE event,
+                             BOOL asynchronous);
+
 } // namespace win

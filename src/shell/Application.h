@@ -55,6 +55,13 @@ struct Application {
     // window then tries again until it has both.
     bool observingTimerStarted = false;
     bool sessionNotificationsRegistered = false;
+    // Only with StopTimerWhenIdle: the observing timer is stopped because no tick could change
+    // anything, what the last tick and the messages since have shown of the desktop and the
+    // display, and the registration for the display's power setting.
+    bool observingTimerIdle = false;
+    bool desktopNotPanelAlone = false;
+    bool displayOff = false;
+    void* powerNotification = nullptr;
 };
 
 // The trace's prefix and where its level is read.

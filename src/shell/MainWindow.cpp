@@ -14,6 +14,8 @@
 #include "support/GetModuleFilePath.h"
 #include "support/ShowTextMessage.h"
 
+#include <cstring>
+
 namespace {
 
 Application* boundApplication = nullptr;
@@ -57,7 +59,7 @@ void RegisterSessionNotifications(Application& app, win::HWND window) {
 }
 
 void StartObservingTimer(Application& app, win::HWND window) {
-    if (app.observingTimerStarted) {
+    if (app.observingTimerStarted || app.observingTimerIdle) {
         return;
     }
     if (win::SetTimer(window, kObservingTimerId,
@@ -77,11 +79,89 @@ void StartWhatIsMissing(Application& app, win::HWND window) {
     }
     RegisterSessionNotifications(app, window);
     StartObservingTimer(app, window);
-    if (app.sessionNotificationsRegistered && app.observingTimerStarted) {
+    if (app.sessionNotificationsRegistered &&
+        (app.observingTimerStarted || app.observingTimerIdle)) {
         win::KillTimer(window, kStartRetryTimerId);
     } else {
         win::SetTimer(window, kStartRetryTimerId, kStartRetryMs, nullptr);
     }
+}
+
+// With StopTimerWhenIdle: whether no tick could change anything now, so that only a message can
+// end the state. The gain control, while it runs, decides at every tick; outside the console's
+// session nothing is decided at all.
+bool NothingToObserve(const Application& app) {
+    const AppState& state = app.state;
+    if (state.sessionActive == 0) {
+        return true;
+    }
+    if (state.gainControlEnabled != 0) {
+        return false;
+    }
+    return state.paused != 0 || app.desktopNotPanelAlone || app.displayOff;
+}
+
+void ObserveOnce(Application& app, win::HWND window);
+
+// Stops the observing timer when nothing is left to observe, and starts it again with a tick
+// at once when something is. Without the option the timer runs as it always has.
+void FollowIdle(Application& app, win::HWND window) {
+    if (app.state.stopTimerWhenIdle == 0 || app.ending) {
+        return;
+    }
+    bool idle = NothingToObserve(app);
+    if (idle && !app.observingTimerIdle) {
+        app.observingTimerIdle = true;
+        win::KillTimer(window, kObservingTimerId);
+        app.observingTimerStarted = false;
+        app.engine.observation.detection.timerPeriodMs =
+            0; // it starts again at the observing interval
+        app.trace.Trace(u"* Observing Timer Stopped : Idle", 1);
+    } else if (!idle && app.observingTimerIdle) {
+        app.observingTimerIdle = false;
+        app.trace.Trace(u"* Observing Timer Restarted", 1);
+        StartWhatIsMissing(app, window);
+        ObserveOnce(app, window);
+    }
+}
+
+// One observing tick, and the timer's period after it.
+void ObserveOnce(Application& app, win::HWND window) {
+    ObservingTick(app.engine);
+    if (app.state.stopTimerWhenIdle != 0) {
+        app.desktopNotPanelAlone = app.display.TickSinglePanelAnswer() == 0;
+        FollowIdle(app, window);
+    }
+    std::uint32_t period = 0;
+    if (!app.observingTimerIdle && TakeObservingPeriodChange(app.engine, period)) {
+        win::SetTimer(window, kObservingTimerId, period, nullptr);
+    }
+}
+
+void RegisterPowerNotification(Application& app, win::HWND window) {
+    if (app.state.stopTimerWhenIdle == 0 || app.powerNotification != nullptr) {
+        return;
+    }
+    app.powerNotification = win::RegisterPowerSettingNotification(
+        window, &win::GUID_MONITOR_POWER_ON, win::DEVICE_NOTIFY_WINDOW_HANDLE);
+    if (app.powerNotification == nullptr) {
+        // The timer then runs on while the display is off: nothing is lost but power.
+        app.trace.TraceValue(u"* Power Notification Register Failed : Error =",
+                             static_cast<int>(win::GetLastError()), 1);
+    }
+}
+
+void OnPowerSettingChange(Application& app, win::HWND window, win::LPARAM lParam) {
+    const auto* setting = reinterpret_cast<const win::POWERBROADCAST_SETTING*>(lParam);
+    if (setting == nullptr ||
+        std::memcmp(&setting->PowerSetting, &win::GUID_MONITOR_POWER_ON, sizeof(win::GUID)) != 0 ||
+        setting->DataLength < sizeof(win::DWORD)) {
+        return;
+    }
+    win::DWORD on = 0;
+    std::memcpy(&on, setting->Data, sizeof(on));
+    app.displayOff = on == 0;
+    FollowIdle(app, window);
 }
 
 win::LRESULT OnCreate(Application& app, win::HWND window) {
@@ -107,6 +187,8 @@ win::LRESULT OnCreate(Application& app, win::HWND window) {
     app.mainWindow = window;
     AddTrayIcon(app.ui, window);
     settings.SetInitStatus(0);
+    RegisterPowerNotification(app, window);
+    FollowIdle(app, window);
     return 0;
 }
 
@@ -119,6 +201,10 @@ win::LRESULT OnDestroy(Application& app, win::HWND window) {
     app.observingTimerStarted = false;
     win::WTSUnRegisterSessionNotification(window);
     app.sessionNotificationsRegistered = false;
+    if (app.powerNotification != nullptr) {
+        win::UnregisterPowerSettingNotification(app.powerNotification);
+        app.powerNotification = nullptr;
+    }
     DeleteTrayIcon(app.ui);
     win::PostQuitMessage(0);
     return 0;
@@ -182,7 +268,11 @@ void OnMenuCommand(Application& app, win::HWND window, win::WPARAM command) {
     }
 }
 
-void OnPowerBroadcast(Application& app, win::HWND window, win::WPARAM event) {
+void OnPowerBroadcast(Application& app, win::HWND window, win::WPARAM event, win::LPARAM lParam) {
+    if (event == win::PBT_POWERSETTINGCHANGE) {
+        OnPowerSettingChange(app, window, lParam);
+        return;
+    }
     if (event != PBT_APMRESUMECRITICAL && event != PBT_APMRESUMESUSPEND &&
         event != PBT_APMRESUMEAUTOMATIC) {
         return;
@@ -192,11 +282,14 @@ void OnPowerBroadcast(Application& app, win::HWND window, win::WPARAM event) {
     if (app.accelerometer.externalUtilityMode == 0) {
         app.accelerometer.shockSensor.Reactivate();
     }
+    app.engine.profile.Invalidate(); // a change while asleep may not have been reported
     ResetObservation(app.engine);
     StartWhatIsMissing(app, window);
+    app.desktopNotPanelAlone = false; // the desktop may have changed while asleep
+    FollowIdle(app, window);
 }
 
-void OnSessionChange(Application& app, win::WPARAM event) {
+void OnSessionChange(Application& app, win::HWND window, win::WPARAM event) {
     if (event == win::WTS_CONSOLE_CONNECT) {
         app.trace.Trace(u"Logon", 1);
         app.state.sessionActive = 1;
@@ -206,6 +299,7 @@ void OnSessionChange(Application& app, win::WPARAM event) {
         app.state.sessionActive = 0;
         ResetObservation(app.engine);
     }
+    FollowIdle(app, window);
 }
 
 win::LRESULT HandleMessage(Application& app, win::HWND window, win::UINT message,
@@ -218,6 +312,7 @@ win::LRESULT HandleMessage(Application& app, win::HWND window, win::UINT message
     }
     if (int command = app.commandMessages.IndexOf(message); command >= 0) {
         OnCommandMessage(app, window, command);
+        FollowIdle(app, window);
         return 0;
     }
     if (win::UINT balloon = BalloonMessage(); balloon != 0 && message == balloon) {
@@ -243,14 +338,15 @@ win::LRESULT HandleMessage(Application& app, win::HWND window, win::UINT message
         return 0;
     case win::WM_COMMAND:
         OnMenuCommand(app, window, wParam);
+        FollowIdle(app, window);
         return 0;
+    case win::WM_DISPLAYCHANGE:
+        app.desktopNotPanelAlone = false; // the next tick looks again
+        FollowIdle(app, window);
+        return win::DefWindowProcW(window, message, wParam, lParam);
     case win::WM_TIMER:
         if (wParam == kObservingTimerId) {
-            ObservingTick(app.engine);
-            std::uint32_t period = 0;
-            if (TakeObservingPeriodChange(app.engine, period)) {
-                win::SetTimer(window, kObservingTimerId, period, nullptr);
-            }
+            ObserveOnce(app, window);
         } else if (wParam == kStartRetryTimerId) {
             StartWhatIsMissing(app, window);
         } else if (wParam == kBalloonEndTimerId) {
@@ -259,10 +355,10 @@ win::LRESULT HandleMessage(Application& app, win::HWND window, win::UINT message
         }
         return 0;
     case win::WM_POWERBROADCAST:
-        OnPowerBroadcast(app, window, wParam);
+        OnPowerBroadcast(app, window, wParam, lParam);
         return 0;
     case win::WM_WTSSESSION_CHANGE:
-        OnSessionChange(app, wParam);
+        OnSessionChange(app, window, wParam);
         return 0;
     case WM_TRAY_NOTIFY:
         return OnTrayNotify(app.ui, window, lParam);

@@ -59,6 +59,10 @@ void ReadRunSettings(Application& app) {
     LoadGravitySettings(state, trace, time, pitch, roll);
     LoadGainControlSettings(app.engine);
     LoadDetectionSettings(state, trace, app.settings);
+    state.stopTimerWhenIdle = app.settings.GetPowerSetting(u"StopTimerWhenIdle") == 1 ? 1 : 0;
+    if (state.stopTimerWhenIdle != 0) {
+        trace.TraceValue(u"INI::Power Stop Timer When Idle =", state.stopTimerWhenIdle, 1);
+    }
 
     state.showTrayIcon = app.settings.GetSystemSetting(u"HideTTIcon") == 1 ? 0 : 1;
     state.iconColourLocked = SystemFlag(app, u"DisableTTIconColorChange");

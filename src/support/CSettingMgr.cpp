@@ -58,6 +58,10 @@ int CSettingMgr::GetDetectionSetting(const win::WCHAR* key) const {
     return ReadSetting(u"Detection", key);
 }
 
+int CSettingMgr::GetPowerSetting(const win::WCHAR* key) const {
+    return ReadSetting(u"Power", key);
+}
+
 int CSettingMgr::GetPause() const {
     win::DWORD stored = ReadUserChoice(u"Pause");
     if (stored != kNotStored) {

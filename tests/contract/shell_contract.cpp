@@ -212,4 +212,13 @@ TEST_F(ShellContract, SessionNotificationsAndShutdownLevel) {
     EXPECT_TRUE(win::ImmDisableIME(0));
 }
 
+// The display's power setting is asked for by the window; the registration is undone by its
+// handle. (What arrives is the sim's alone to script: Wine reports no power setting changes.)
+TEST_F(ShellContract, PowerSettingNotificationsAreRegisteredAndUnregisteredByHandle) {
+    win::HPOWERNOTIFY handle = win::RegisterPowerSettingNotification(
+        window, &win::GUID_MONITOR_POWER_ON, win::DEVICE_NOTIFY_WINDOW_HANDLE);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_TRUE(win::UnregisterPowerSettingNotification(handle));
+}
+
 } // namespace

@@ -506,8 +506,8 @@ TEST_F(DetectionOptionsTest, PausingReturnsTheTimerToTheObservingInterval) {
 
 namespace {
 
-// The tick itself allocates a little today, in the profile's registry reads; the options
-// must add nothing to it, on the steady path and while a new direction is held and applied.
+// A warmed tick allocates nothing (tests/engine/RotationEngine_test.cpp); the options must add
+// nothing to it, on the steady path and while a new direction is held and applied.
 TEST_F(DetectionOptionsTest, EveryOptionOnAddsNoAllocationToATick) {
     auto allocations = [&](bool optionsOn) {
         // The trace off, as shipped: a trace line's formatting is no part of the decision.

@@ -484,17 +484,21 @@ TEST_F(RotationObserverTest, AutoPauseKeptWhileSwitchedOffUntilAReset) {
 
 // --- failures of the display ---------------------------------------------------------------
 
-TEST_F(RotationObserverTest, UnreadableRotationResetsAndTheHoldStartsAfresh) {
+// The single-panel test and the rotation come from one query of the tick: a driver that goes
+// away after it fails the next tick's test, which resets the hold.
+TEST_F(RotationObserverTest, DriverGoneAfterTheTicksQueryResetsAtTheNextTick) {
     Start();
     HoldDirection(90);
-    Tick();
-    Tick(); // 90 held once
-    ASSERT_EQ(O().sameGravityCount, 1u);
-    M().display.queriesUntilFailure = 1; // the single-panel test still reads, the rotation not
+    Tick(); // 90 new
+    M().display.queriesUntilFailure = 1;
     Lines lines = Tick();
+    EXPECT_FALSE(Traces(lines, T(u"* Get Display Dir Failed")));
+    EXPECT_TRUE(Traces(lines, T(u"* Information :")));
+    EXPECT_EQ(O().sameGravityCount, 1u);
+    EXPECT_EQ(O().prevDisplayDir, 0);
+    lines = Tick();
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), T(u"* Get Display Dir Failed"));
-    EXPECT_FALSE(Traces(lines, T(u"* Information :")));
+    EXPECT_TRUE(Traces(lines, T(u"Pause/NotCurrent/NotSingleLCD")));
     EXPECT_EQ(O().prevGravityDir, -1);
     EXPECT_EQ(O().sameGravityCount, 0u);
     EXPECT_EQ(O().prevDisplayDir, -1);

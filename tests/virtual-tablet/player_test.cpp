@@ -308,6 +308,9 @@ TEST(Cli, RefusesWhatItCannotPlay) {
         {{"--glance-ramp", "0.5", good}, 2, "usage:"},
         {{"--check", "--jobs", "2", good}, 2, "usage:"},
         {{"--labels", good}, 2, "--labels needs a scenario and the trace's file name"},
+        {{"--setting", "[Power] StopTimerWhenIdle=1", good}, 2, "usage:"},
+        {{"--power", "--setting", "Power StopTimerWhenIdle=1", good}, 2, "--setting needs"},
+        {{"--power", "--setting", "[Power] StopTimerWhenIdle", good}, 2, "--setting needs"},
     };
     for (const Case& c : cases) {
         std::ostringstream out;
@@ -340,7 +343,11 @@ TEST(Cli, ScoresOneRow) {
         EXPECT_EQ(vt::RunCli(args, out, err, vt::OrientixProgram()), 0) << err.str();
         std::vector<std::string> rows;
         std::istringstream lines(out.str());
+        // The score's table only: the power table follows it after a blank line.
         for (std::string line; std::getline(lines, line);) {
+            if (line.empty() && !rows.empty()) {
+                break;
+            }
             if (line.rfind("| ", 0) == 0 && line.rfind("| detection", 0) != 0) {
                 rows.push_back(line);
             }
@@ -353,6 +360,75 @@ TEST(Cli, ScoresOneRow) {
     const std::string& chosen = all[all.size() / 2];
     std::string name = chosen.substr(2, chosen.find(" |", 2) - 2);
     EXPECT_EQ(rowsOf({"--score", "--row", name, turns}), std::vector<std::string>{chosen});
+    std::filesystem::remove_all(dir);
+}
+
+// What the program costs per hour, counted on the machine while it runs: each observing tick
+// is a wake-up with its sample read, its display query and, with the gain control, its two calls
+// of the access library; the registry is read at the start and not in the ticks.
+TEST(Power, TheCostsOfAnHourAreCountedFromTheStart) {
+    struct Case {
+        const char* name;
+        std::string scenario;
+        double wakeUps, sensorReads, displayQueries, ecCalls; // per hour
+    };
+    const Case cases[] = {
+        {"steady, gain on", "debug-level 0\n0s hold pitch 60\n10m end\n", 7199, 7199, 7199, 14400},
+        {"paused, gain off",
+         "debug-level 0\nsetting [System] EnableGainControl=0\n0s menu pause\n10m end\n", 7199, 0,
+         0, 0},
+        {"another session, gain on", "debug-level 0\n0s console disconnect\n10m end\n", 7199, 0, 0,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vt::PlayResult r = PlayText(c.scenario);
+        EXPECT_EQ(r.power.playedMs, 600000u);
+        vt::PowerCounts h = vt::PerHour(r.power);
+        EXPECT_NEAR(static_cast<double>(h.wakeUps), c.wakeUps, 6);
+        EXPECT_NEAR(static_cast<double>(h.sensorReads), c.sensorReads, 6);
+        EXPECT_NEAR(static_cast<double>(h.displayQueries), c.displayQueries, 6);
+        // Beyond the ticks' own, only the start-up's calls (a few dozen).
+        EXPECT_NEAR(static_cast<double>(h.ecCalls), c.ecCalls, 6 * 30);
+        EXPECT_LE(r.power.registryCalls, 100u) << "the registry is not read in the ticks";
+    }
+}
+
+// With StopTimerWhenIdle the states that only a message ends cost no wake-up at all; the table
+// gives one row per scenario.
+TEST(Power, TheOptionStopsTheWakeUpsOfAnIdleHour) {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "vt-power-test";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "paused.scenario")
+        << "title paused\ndebug-level 0\nsetting [System] EnableGainControl=0\n"
+           "0s menu pause\n60m end\n";
+    std::ofstream(dir / "steady.scenario")
+        << "title steady\ndebug-level 0\n0s hold pitch 60\n60m end\n";
+    const std::string paused = (dir / "paused.scenario").string();
+    const std::string steady = (dir / "steady.scenario").string();
+    struct Case {
+        bool option;
+        std::string pausedRow;
+    };
+    const Case cases[] = {
+        {false, "| paused | 3600 s | 7199 | 0 | 0 |"},
+        {true, "| paused | 3600 s | 0 | 0 | 0 |"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        std::vector<std::string> args = {"--power", "--data", kData.string()};
+        if (c.option) {
+            args.insert(args.end(), {"--setting", "[Power] StopTimerWhenIdle=1"});
+        }
+        args.insert(args.end(), {paused, steady});
+        std::ostringstream out;
+        std::ostringstream err;
+        ASSERT_EQ(vt::RunCli(args, out, err, vt::OrientixProgram()), 0) << err.str();
+        EXPECT_EQ(out.str().rfind("| per hour | played | wake-ups |", 0), 0u) << out.str();
+        EXPECT_NE(out.str().find(c.pausedRow), std::string::npos) << out.str();
+        EXPECT_NE(out.str().find("| steady | 3600 s | 7199 | 7199 | 7199 |"), std::string::npos)
+            << out.str();
+    }
     std::filesystem::remove_all(dir);
 }
 

@@ -113,6 +113,15 @@ end
     EXPECT_FALSE(e[15].on);
 }
 
+TEST(ScenarioFormat, TheDisplaysPowerIsSwitchedOffAndOn) {
+    vt::Scenario s = ParseScenario("1s display-power off\n2s display-power ON\n", kPath);
+    ASSERT_EQ(s.events.size(), 3u);
+    EXPECT_EQ(s.events[0].kind, K::DisplayPower);
+    EXPECT_FALSE(s.events[0].on);
+    EXPECT_EQ(s.events[1].kind, K::DisplayPower);
+    EXPECT_TRUE(s.events[1].on);
+}
+
 TEST(ScenarioFormat, WithoutAnEndTheScenarioRunsOnFiveSecondsAfterTheLastEvent) {
     vt::Scenario s = ParseScenario("3s flat\n", kPath);
     ASSERT_EQ(s.events.size(), 2u);

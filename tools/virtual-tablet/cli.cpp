@@ -5,6 +5,8 @@
 #include "session.h"
 #include "svg.h"
 
+#include "platform/sim/text.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +30,7 @@ const char* const kUsage =
     "       orientix-sim --score [--svg FILE] [--data DIR] [--row NAME] [--glance-ramp SECONDS]\n"
     "                    [--glance-ramps S,S,...] [--jobs N] SCENARIO|RECORDING|FOLDER...\n"
     "       orientix-sim --labels SCENARIO TRACE\n"
+    "       orientix-sim --power [--setting S]... [--data DIR] SCENARIO...\n"
     "       orientix-sim --generate SEED MINUTES\n"
     "\n"
     "Plays the scenario on a virtual tablet and prints what the user sees and the machine does.\n"
@@ -48,6 +51,10 @@ const char* const kUsage =
     "  --glance-ramps  also scores at these ramps and prints how each row's cost changes\n"
     "  --jobs N      scores in N processes at once (default 1)\n"
     "  --labels      writes the label file of a motion scenario for a trace of its play\n"
+    "  --power       plays each scenario and prints what the program cost per hour: timer\n"
+    "                wake-ups, sensor reads, display queries, registry and EC calls\n"
+    "  --setting S   with --power: \"[Section] Key=Value\" changes setting.ini of every\n"
+    "                scenario after its own setting lines\n"
     "  --generate    writes a long mixed motion session drawn from SEED as a scenario\n"
     "The format of scenarios: docs/scenarios.md.\n";
 
@@ -134,7 +141,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         }
         return 0;
     }
-    enum class Mode { Play, Check, Update, Score } mode = Mode::Play;
+    enum class Mode { Play, Check, Update, Score, Power } mode = Mode::Play;
     ScoreOptions scoring;
     bool scoringAsked = false;
     // Seconds ("0.7") or a time ("700ms"), 1 ms to 5 s.
@@ -157,6 +164,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     options.dataFolder = ORIENTIX_DATA_DIR;
     std::optional<std::filesystem::path> svg;
     std::vector<std::filesystem::path> scenarios;
+    std::vector<SettingOverride> settings;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&]() -> std::optional<std::string> {
@@ -223,6 +231,30 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             mode = Mode::Update;
         } else if (a == "--score") {
             mode = Mode::Score;
+        } else if (a == "--power") {
+            mode = Mode::Power;
+        } else if (a == "--setting") {
+            auto v = value();
+            if (!v) {
+                return 2;
+            }
+            std::size_t close = v->find(']');
+            std::size_t eq = v->find('=', close == std::string::npos ? 0 : close);
+            if (v->empty() || (*v)[0] != '[' || close == std::string::npos || close < 2 ||
+                eq == std::string::npos) {
+                err << "orientix-sim: --setting needs \"[Section] Key=Value\"\n" << kUsage;
+                return 2;
+            }
+            auto trim = [](std::string t) {
+                t.erase(0, t.find_first_not_of(' '));
+                t.erase(t.find_last_not_of(' ') + 1);
+                return t;
+            };
+            SettingOverride o;
+            o.section = sim::FromUtf8(trim(v->substr(1, close - 1)));
+            o.key = sim::FromUtf8(trim(v->substr(close + 1, eq - close - 1)));
+            o.value = sim::FromUtf8(trim(v->substr(eq + 1)));
+            settings.push_back(std::move(o));
         } else if (a == "--help" || a == "-h") {
             out << kUsage;
             return 0;
@@ -234,7 +266,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         }
     }
     if (scenarios.empty() || (mode == Mode::Play && scenarios.size() != 1) ||
-        (scoringAsked && mode != Mode::Score) ||
+        (scoringAsked && mode != Mode::Score) || (!settings.empty() && mode != Mode::Power) ||
         (mode != Mode::Play && (options.trace || (svg && mode != Mode::Score)))) {
         err << kUsage;
         return 2;
@@ -271,13 +303,19 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         svgFile.close(); // checked above; the score writes its own drawing there
         return RunScore(scenarios, options, scoring, program, svg, out, err);
     }
+    std::vector<std::pair<std::string, PowerCounts>> power;
     int status = 0;
     for (const std::filesystem::path& path : scenarios) {
         std::string text;
         try {
             Scenario scenario = LoadScenario(path);
-            PlayResult result = Play(scenario, options, program);
+            scenario.machine.settings.insert(scenario.machine.settings.end(), settings.begin(),
+                                             settings.end());
+            PlayOptions playOptions = options;
+            playOptions.sensorSeries = mode != Mode::Power; // an hour's reads need no drawing
+            PlayResult result = Play(scenario, playOptions, program);
             text = TimelineText(scenario, result);
+            power.emplace_back(Title(scenario), result.power);
             if (mode == Mode::Play) {
                 out << text;
                 if (svg) {
@@ -314,6 +352,9 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
                 out << "ok " << path.string() << "\n";
             }
         }
+    }
+    if (mode == Mode::Power) {
+        out << PowerTable(power);
     }
     return status;
 }

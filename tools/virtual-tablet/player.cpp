@@ -9,6 +9,7 @@
 #include "shell/CommandLine.h"
 #include "shell/TrayMenu.h"
 
+#include <cstdio>
 #include <limits>
 
 namespace vt {
@@ -126,6 +127,7 @@ public:
         std::u16string tail = scenario_.machine.commandLine;
         timeline_.UserEvent("start orientix.exe" + (tail.empty() ? "" : " " + sim::ToUtf8(tail)));
         timeline_.MarkEvent("start");
+        const PowerCounts start = Counts();
         int exitCode = program_.run(tail);
         if (!stopped_) {
             timeline_.Poll();
@@ -149,7 +151,19 @@ public:
         machine_.shockSensorDriver.sampleAt = nullptr;
         result.lines = timeline_.Lines();
         result.series = timeline_.Data();
+        result.power = Counts() - start;
         return result;
+    }
+
+    PowerCounts Counts() const {
+        PowerCounts c;
+        c.playedMs = machine_.clock.Now();
+        c.wakeUps = machine_.windows.timerMessages;
+        c.sensorReads = static_cast<std::uint64_t>(machine_.shockSensorDriver.sampleReads);
+        c.displayQueries = static_cast<std::uint64_t>(machine_.display.CallCounts().query);
+        c.registryCalls = machine_.registry.CallCount();
+        c.ecCalls = machine_.embeddedController.libraryCalls;
+        return c;
     }
 
 private:
@@ -410,6 +424,14 @@ private:
             ShowState();
             machine_.session.Change(e.on ? win::WTS_CONSOLE_CONNECT : win::WTS_CONSOLE_DISCONNECT);
             break;
+        case K::DisplayPower:
+            machine_.session.SwitchDisplay(e.on);
+            break;
+        case K::Monitor:
+        case K::RotateByHand:
+            // Windows tells every top-level window that the desktop changed.
+            Broadcast(win::WM_DISPLAYCHANGE, 32);
+            break;
         case K::EndSession:
             EndSession(e.on);
             break;
@@ -480,6 +502,39 @@ private:
 };
 
 } // namespace
+
+PowerCounts PerHour(const PowerCounts& c) {
+    PowerCounts h;
+    h.playedMs = c.playedMs;
+    if (c.playedMs == 0) {
+        return h;
+    }
+    auto scale = [&](std::uint64_t n) { return (n * 3600000 + c.playedMs / 2) / c.playedMs; };
+    h.wakeUps = scale(c.wakeUps);
+    h.sensorReads = scale(c.sensorReads);
+    h.displayQueries = scale(c.displayQueries);
+    h.registryCalls = scale(c.registryCalls);
+    h.ecCalls = scale(c.ecCalls);
+    return h;
+}
+
+std::string PowerTable(const std::vector<std::pair<std::string, PowerCounts>>& rows) {
+    std::string text = "| per hour | played | wake-ups | sensor reads | display queries | "
+                       "registry calls | EC calls |\n|---|---|---|---|---|---|---|\n";
+    for (const auto& [title, counts] : rows) {
+        PowerCounts h = PerHour(counts);
+        char line[256];
+        std::snprintf(line, sizeof(line), "| %s | %llu s | %llu | %llu | %llu | %llu | %llu |\n",
+                      title.c_str(), static_cast<unsigned long long>(counts.playedMs / 1000),
+                      static_cast<unsigned long long>(h.wakeUps),
+                      static_cast<unsigned long long>(h.sensorReads),
+                      static_cast<unsigned long long>(h.displayQueries),
+                      static_cast<unsigned long long>(h.registryCalls),
+                      static_cast<unsigned long long>(h.ecCalls));
+        text += line;
+    }
+    return text;
+}
 
 PlayResult Play(const Scenario& scenario, const PlayOptions& options, const Program& program) {
     return Player(scenario, options, program).Run();

@@ -6,6 +6,7 @@
 #include "scenario.h"
 #include "timeline.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -31,9 +32,38 @@ struct PlayOptions {
     std::function<void(const Event&)> beforeEvent;
 };
 
+// What the program cost the machine while it ran: the wake-ups of its thread by a timer, the
+// sensor's sample reads, the display configuration queries, the registry calls and the calls of
+// the access library (each an EC transaction or more).
+struct PowerCounts {
+    std::uint64_t playedMs = 0;
+    std::uint64_t wakeUps = 0;
+    std::uint64_t sensorReads = 0;
+    std::uint64_t displayQueries = 0;
+    std::uint64_t registryCalls = 0;
+    std::uint64_t ecCalls = 0;
+
+    PowerCounts operator+(const PowerCounts& more) const {
+        return {playedMs + more.playedMs,           wakeUps + more.wakeUps,
+                sensorReads + more.sensorReads,     displayQueries + more.displayQueries,
+                registryCalls + more.registryCalls, ecCalls + more.ecCalls};
+    }
+    PowerCounts operator-(const PowerCounts& before) const {
+        return {playedMs - before.playedMs,           wakeUps - before.wakeUps,
+                sensorReads - before.sensorReads,     displayQueries - before.displayQueries,
+                registryCalls - before.registryCalls, ecCalls - before.ecCalls};
+    }
+};
+
+// The counts per hour of play, rounded; all 0 for a play that took no time.
+PowerCounts PerHour(const PowerCounts& counts);
+// A table of the counts per hour, one row per title.
+std::string PowerTable(const std::vector<std::pair<std::string, PowerCounts>>& rows);
+
 struct PlayResult {
     std::vector<std::string> lines;
     Series series;
+    PowerCounts power;
     std::optional<int> exitCode; // when the program ended before the scenario did
 };
 

@@ -142,10 +142,11 @@ std::optional<std::uint64_t> Decimal(std::string_view s, std::uint64_t unit) {
     return value;
 }
 
-const char* const kEvents = "hold, flat, sample, sensor, dock, undock, tablet-mode, monitor, "
-                            "rotate-by-hand, menu, start, answer, sleep, resume, console, "
-                            "end-session, taskbar-restart, balloon-click, end, hands, turn, "
-                            "glance, walk, ride, put-down, pick-up, carry, lie-on-side";
+const char* const kEvents =
+    "hold, flat, sample, sensor, dock, undock, tablet-mode, monitor, "
+    "rotate-by-hand, menu, start, answer, sleep, resume, console, display-power, "
+    "end-session, taskbar-restart, balloon-click, end, hands, turn, "
+    "glance, walk, ride, put-down, pick-up, carry, lie-on-side";
 const char* const kHeaders = "title, product, registry, setting, unset, display, access-library, "
                              "sensor-driver, debug-level, language, windows, command-line, "
                              "motion-seed";
@@ -596,6 +597,12 @@ private:
                    "expected 'console connect' or 'console disconnect'");
             e.kind = K::Console;
             e.on = v == "connect";
+        } else if (name == "display-power") {
+            args(1, "display-power off|on");
+            std::string v = Lower(w[1]);
+            Expect(v == "off" || v == "on", "expected 'display-power off' or 'display-power on'");
+            e.kind = K::DisplayPower;
+            e.on = v == "on";
         } else if (name == "end-session") {
             e.kind = K::EndSession;
             Expect(w.size() == 1 || (w.size() == 2 && Lower(w[1]) == "cancelled"),

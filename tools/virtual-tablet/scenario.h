@@ -87,8 +87,9 @@ struct Event {
         Answer,       // answers
         Sleep,
         Resume,
-        Console,    // on: connect, else disconnect
-        EndSession, // on: the session ends, else it was cancelled
+        Console,      // on: connect, else disconnect
+        DisplayPower, // on: the display switched on, else off
+        EndSession,   // on: the session ends, else it was cancelled
         TaskbarRestart,
         BalloonClick,
         Motion, // motion

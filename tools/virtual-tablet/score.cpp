@@ -196,6 +196,7 @@ TurnScore ScoreContender(const std::vector<ScoreCase>& cases, const Contender& c
         PlayResult result = Play(played, quiet, program);
         AddRun(score, c.motion.Labels(), result.series.display, endMs);
         AddGainChanges(score, c.motion.Wanted(), result.series.gain, endMs);
+        score.power = score.power + result.power;
     }
     return score;
 }
@@ -228,11 +229,14 @@ std::string SecondsText(std::uint64_t ms) {
 // A score as one line of text, exactly (the cost in hexadecimal floating point), for a worker
 // process to hand its rows back.
 std::string Serialise(std::size_t item, const TurnScore& s) {
-    char head[256];
-    std::snprintf(head, sizeof(head), "%zu %llu %d %a %d %d %d %llu %d %zu", item,
-                  static_cast<unsigned long long>(s.scoredMs), s.wrongTurns, s.wrongCost,
-                  s.lyingTurns, s.wantedTurns, s.missedTurns,
-                  static_cast<unsigned long long>(s.wrongMs), s.gainChanges, s.latenciesMs.size());
+    char head[512];
+    auto u = [](std::uint64_t v) { return static_cast<unsigned long long>(v); };
+    const PowerCounts& p = s.power;
+    std::snprintf(
+        head, sizeof(head), "%zu %llu %d %a %d %d %d %llu %d %llu %llu %llu %llu %llu %llu %zu",
+        item, u(s.scoredMs), s.wrongTurns, s.wrongCost, s.lyingTurns, s.wantedTurns, s.missedTurns,
+        u(s.wrongMs), s.gainChanges, u(p.playedMs), u(p.wakeUps), u(p.sensorReads),
+        u(p.displayQueries), u(p.registryCalls), u(p.ecCalls), s.latenciesMs.size());
     std::string line = head;
     for (std::uint64_t l : s.latenciesMs) {
         line += " " + std::to_string(l);
@@ -245,7 +249,9 @@ bool Deserialise(const std::string& line, std::size_t& item, TurnScore& s) {
     std::string cost;
     std::size_t latencies = 0;
     if (!(in >> item >> s.scoredMs >> s.wrongTurns >> cost >> s.lyingTurns >> s.wantedTurns >>
-          s.missedTurns >> s.wrongMs >> s.gainChanges >> latencies)) {
+          s.missedTurns >> s.wrongMs >> s.gainChanges >> s.power.playedMs >> s.power.wakeUps >>
+          s.power.sensorReads >> s.power.displayQueries >> s.power.registryCalls >>
+          s.power.ecCalls >> latencies)) {
         return false;
     }
     s.wrongCost = std::strtod(cost.c_str(), nullptr);
@@ -485,6 +491,14 @@ int RunScore(const std::vector<std::filesystem::path>& paths, const PlayOptions&
             }
         }
         out << ScoreTable(rows[0]) << GoalLines(rows[0]);
+        // Beside the scores, what each way of detecting costs the machine on the corpus.
+        std::vector<std::pair<std::string, PowerCounts>> power;
+        for (const ScoreRow& row : rows[0]) {
+            if (row.score.power.playedMs != 0) {
+                power.emplace_back(row.name, row.score.power);
+            }
+        }
+        out << "\n" << PowerTable(power);
         if (ramps.size() > 1) {
             out << "\n" << RampTable(ramps, rows);
         }

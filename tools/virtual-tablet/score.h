@@ -39,7 +39,8 @@ struct TurnScore {
     int missedTurns = 0;
     std::vector<std::uint64_t> latenciesMs;
     std::uint64_t wrongMs = 0;
-    int gainChanges = -1; // -1: a way of deciding that sets no antenna gain
+    int gainChanges = -1;   // -1: a way of deciding that sets no antenna gain
+    PowerCounts power = {}; // the program's calls over the plays; playedMs 0 for a reference
 
     double Hours() const { return static_cast<double>(scoredMs) / 3600000.0; }
     double WrongTurnsPerHour() const;

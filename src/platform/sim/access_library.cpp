@@ -9,8 +9,11 @@ namespace {
 
 using win::DWORD;
 
+// Only the entry points reach the controller through here: each is one call of the library.
 EmbeddedController& Ec() {
-    return Machine::Current().embeddedController;
+    EmbeddedController& ec = Machine::Current().embeddedController;
+    ++ec.libraryCalls;
+    return ec;
 }
 
 DWORD GetVersionInfo(DWORD* version) {

@@ -75,10 +75,11 @@ public:
     bool CommandRunning() const { return running_; }
 
     // --- what happened ---
-    std::vector<Access> log;      // every register read and write, in order
-    std::vector<u32> gainsSet;    // every SetAntennaGainControl
-    u32 gain = 1;                 // the antenna gain now: 1 high, 0 low
-    void* notifyWindow = nullptr; // RegisterNotifyWindowForECDevAS
+    std::vector<Access> log;        // every register read and write, in order
+    std::vector<u32> gainsSet;      // every SetAntennaGainControl
+    std::uint64_t libraryCalls = 0; // calls of the access library's entry points
+    u32 gain = 1;                   // the antenna gain now: 1 high, 0 low
+    void* notifyWindow = nullptr;   // RegisterNotifyWindowForECDevAS
 
     // --- the entry points ---
     u32 GetVersionInfo(u32* out);

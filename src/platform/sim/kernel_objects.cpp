@@ -5,6 +5,7 @@
 #include "platform/sim/files.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/system_call.h"
+#include "platform/sync.h"
 
 #include <algorithm>
 
@@ -269,6 +270,37 @@ win::DWORD KernelObjects::WaitForProcess(Process& p, win::DWORD milliseconds) {
     return win::WAIT_TIMEOUT;
 }
 
+win::HANDLE KernelObjects::CreateEvent(bool manualReset, bool initialState) {
+    Entry entry{Kind::Event};
+    entry.event = std::make_shared<Event>(Event{manualReset, initialState});
+    return NewHandle(entry);
+}
+
+bool KernelObjects::SetEvent(win::HANDLE event) {
+    auto it = handles_.find(event);
+    if (it == handles_.end() || it->second.kind != Kind::Event) {
+        win::SetLastError(win::ERROR_INVALID_HANDLE);
+        return false;
+    }
+    it->second.event->signalled = true;
+    return true;
+}
+
+bool KernelObjects::ResetEvent(win::HANDLE event) {
+    auto it = handles_.find(event);
+    if (it == handles_.end() || it->second.kind != Kind::Event) {
+        win::SetLastError(win::ERROR_INVALID_HANDLE);
+        return false;
+    }
+    it->second.event->signalled = false;
+    return true;
+}
+
+bool KernelObjects::IsSignalled(win::HANDLE event) const {
+    auto it = handles_.find(event);
+    return it != handles_.end() && it->second.kind == Kind::Event && it->second.event->signalled;
+}
+
 win::DWORD KernelObjects::Wait(win::HANDLE object, win::DWORD milliseconds) {
     EndDueProcesses();
     auto it = handles_.find(object);
@@ -277,6 +309,21 @@ win::DWORD KernelObjects::Wait(win::HANDLE object, win::DWORD milliseconds) {
         return win::WAIT_FAILED;
     }
     Entry entry = it->second;
+    if (entry.kind == Kind::Event) {
+        if (entry.event->signalled) {
+            if (!entry.event->manualReset) {
+                entry.event->signalled = false;
+            }
+            return win::WAIT_OBJECT_0;
+        }
+        // Nothing else runs while this process waits: nobody could signal it.
+        if (milliseconds == win::INFINITE) {
+            win::SetLastError(win::ERROR_INVALID_HANDLE);
+            return win::WAIT_FAILED;
+        }
+        clock_.Advance(milliseconds);
+        return win::WAIT_TIMEOUT;
+    }
     if (entry.kind == Kind::Mutex) {
         Mutex* m = entry.mutex;
         if (m->owner != 0 && m->owner != kThisProcessId) {
@@ -447,6 +494,25 @@ HANDLE OpenProcess(DWORD desiredAccess, BOOL, DWORD processId) {
 DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
     sim::SystemCall call;
     return Kernel().Wait(object, milliseconds);
+}
+
+HANDLE CreateEventW(SECURITY_ATTRIBUTES*, BOOL manualReset, BOOL initialState, LPCWSTR name) {
+    sim::SystemCall call;
+    if (name != nullptr && name[0] != 0) {
+        win::SetLastError(win::ERROR_INVALID_PARAMETER); // named events are not simulated
+        return nullptr;
+    }
+    return Kernel().CreateEvent(manualReset != 0, initialState != 0);
+}
+
+BOOL SetEvent(HANDLE event) {
+    sim::SystemCall call;
+    return Kernel().SetEvent(event) ? 1 : 0;
+}
+
+BOOL ResetEvent(HANDLE event) {
+    sim::SystemCall call;
+    return Kernel().ResetEvent(event) ? 1 : 0;
 }
 
 BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode) {

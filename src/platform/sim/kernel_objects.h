@@ -96,6 +96,11 @@ public:
     bool CreateProcess(const char16_t* applicationName, char16_t* commandLine, bool inherit,
                        win::DWORD flags, const void* environment, const char16_t* currentDirectory,
                        const win::STARTUPINFOW* startupInfo, win::PROCESS_INFORMATION* info);
+    win::HANDLE CreateEvent(bool manualReset, bool initialState);
+    bool SetEvent(win::HANDLE event);
+    bool ResetEvent(win::HANDLE event);
+    // Whether the event is signalled now (false for anything but an event).
+    bool IsSignalled(win::HANDLE event) const;
     bool Owns(win::HANDLE handle) const { return handles_.count(handle) != 0; }
     bool Close(win::HANDLE handle);
 
@@ -108,11 +113,16 @@ private:
         int handles = 0;                 // of this process
         std::vector<win::DWORD> holders; // other processes with a handle to it
     };
-    enum class Kind { Mutex, Process, Thread };
+    struct Event {
+        bool manualReset = false;
+        bool signalled = false;
+    };
+    enum class Kind { Mutex, Process, Thread, Event };
     struct Entry {
         Kind kind;
         Mutex* mutex = nullptr;
         win::DWORD processId = 0;
+        std::shared_ptr<Event> event = nullptr;
     };
 
     void EndDueProcesses();

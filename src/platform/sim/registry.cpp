@@ -105,6 +105,7 @@ std::shared_ptr<Registry::Node> Registry::Make(std::shared_ptr<Node> from,
             auto node = std::make_shared<Node>();
             node->name = std::u16string(part);
             it = from->subkeys.emplace(node->name, node).first;
+            Changed(*from, win::REG_NOTIFY_CHANGE_NAME);
         }
         from = it->second;
     }
@@ -116,6 +117,49 @@ HKEY Registry::NewHandle(std::shared_ptr<Node> node, REGSAM access) {
     nextHandle_ += 4;
     handles_[handle] = Handle{std::move(node), access};
     return handle;
+}
+
+bool Registry::Contains(const Node& tree, const Node& node) {
+    if (&tree == &node) {
+        return true;
+    }
+    for (const auto& [name, child] : tree.subkeys) {
+        if (Contains(*child, node)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void Registry::Fire(const std::function<bool(const Watch&)>& which) {
+    std::vector<win::HANDLE> events;
+    std::erase_if(watches_, [&](const Watch& watch) {
+        if (!which(watch)) {
+            return false;
+        }
+        events.push_back(watch.event);
+        return true;
+    });
+    for (win::HANDLE event : events) {
+        Machine::Current().kernel.SetEvent(event);
+    }
+}
+
+void Registry::Changed(const Node& node, DWORD what) {
+    if (watches_.empty()) {
+        return;
+    }
+    Fire([&](const Watch& watch) {
+        return (watch.filter & what) != 0 &&
+               (watch.node.get() == &node || (watch.subtree && Contains(*watch.node, node)));
+    });
+}
+
+void Registry::Gone(const Node& node) {
+    if (watches_.empty()) {
+        return;
+    }
+    Fire([&](const Watch& watch) { return Contains(node, *watch.node); });
 }
 
 void Registry::MarkDeleted(Node& node) {
@@ -136,6 +180,7 @@ void Registry::SetValue(HKEY root, std::u16string_view path, std::u16string_view
     }
     value.type = type;
     value.data = std::move(data);
+    Changed(*node, win::REG_NOTIFY_CHANGE_LAST_SET);
 }
 
 void Registry::SetDword(HKEY root, std::u16string_view path, std::u16string_view name,
@@ -168,14 +213,18 @@ void Registry::DeleteKey(HKEY root, std::u16string_view path) {
     }
     auto it = parent->subkeys.find(leaf);
     if (it != parent->subkeys.end()) {
+        Gone(*it->second);
         MarkDeleted(*it->second);
         parent->subkeys.erase(it);
+        Changed(*parent, win::REG_NOTIFY_CHANGE_NAME);
     }
 }
 
 void Registry::DeleteValue(HKEY root, std::u16string_view path, std::u16string_view name) {
     if (auto node = Find(Root(root), path)) {
-        node->values.erase(std::u16string(name));
+        if (node->values.erase(std::u16string(name)) != 0) {
+            Changed(*node, win::REG_NOTIFY_CHANGE_LAST_SET);
+        }
     }
 }
 
@@ -268,6 +317,7 @@ LONG Registry::CreateKeyEx(HKEY key, const char16_t* subKey, REGSAM desired, HKE
         auto child = std::make_shared<Node>();
         child->name = std::u16string(part);
         node->subkeys.emplace(child->name, child);
+        Changed(*node, win::REG_NOTIFY_CHANGE_NAME);
         node = child;
         created = true;
     }
@@ -336,6 +386,7 @@ LONG Registry::SetValueEx(HKEY key, const char16_t* name, DWORD type, const BYTE
     }
     value.type = type;
     value.data.assign(data, data + size);
+    Changed(*node, win::REG_NOTIFY_CHANGE_LAST_SET);
     return win::ERROR_SUCCESS;
 }
 
@@ -353,6 +404,7 @@ LONG Registry::DeleteValueEx(HKEY key, const char16_t* name) {
         return win::ERROR_FILE_NOT_FOUND;
     }
     node->values.erase(it);
+    Changed(*node, win::REG_NOTIFY_CHANGE_LAST_SET);
     return win::ERROR_SUCCESS;
 }
 
@@ -364,10 +416,12 @@ LONG Registry::DeleteTree(HKEY key, const char16_t* subKey) {
     auto parts = SplitPath(View(subKey));
     if (parts.empty()) {
         for (auto& [name, child] : base->subkeys) {
+            Gone(*child);
             MarkDeleted(*child);
         }
         base->subkeys.clear();
         base->values.clear();
+        Changed(*base, win::REG_NOTIFY_CHANGE_NAME | win::REG_NOTIFY_CHANGE_LAST_SET);
         return win::ERROR_SUCCESS;
     }
     std::shared_ptr<Node> parent = base;
@@ -382,8 +436,10 @@ LONG Registry::DeleteTree(HKEY key, const char16_t* subKey) {
     if (it == parent->subkeys.end()) {
         return win::ERROR_FILE_NOT_FOUND;
     }
+    Gone(*it->second);
     MarkDeleted(*it->second);
     parent->subkeys.erase(it);
+    Changed(*parent, win::REG_NOTIFY_CHANGE_NAME);
     return win::ERROR_SUCCESS;
 }
 
@@ -391,7 +447,36 @@ LONG Registry::CloseKey(HKEY key) {
     if (Root(key)) {
         return win::ERROR_SUCCESS;
     }
-    return handles_.erase(key) == 1 ? win::ERROR_SUCCESS : win::ERROR_INVALID_HANDLE;
+    if (handles_.erase(key) != 1) {
+        return win::ERROR_INVALID_HANDLE;
+    }
+    // A closed handle's notifications end, signalled.
+    Fire([&](const Watch& watch) { return watch.handle == key; });
+    return win::ERROR_SUCCESS;
+}
+
+LONG Registry::NotifyChangeKeyValue(HKEY key, bool watchSubtree, DWORD filter, win::HANDLE event,
+                                    bool asynchronous) {
+    REGSAM access = 0;
+    std::shared_ptr<Node> node;
+    if (LONG status = Live(key, &node, &access); status != win::ERROR_SUCCESS) {
+        return status;
+    }
+    if (!asynchronous) {
+        return win::ERROR_CALL_NOT_IMPLEMENTED; // a wait that nothing in the machine could end
+    }
+    if (event == nullptr || !Machine::Current().kernel.Owns(event) || (filter & 0xF) == 0 ||
+        (filter & ~DWORD(0x1000000F)) != 0) {
+        return win::ERROR_INVALID_PARAMETER;
+    }
+    if ((access & win::KEY_NOTIFY) == 0) {
+        return win::ERROR_ACCESS_DENIED;
+    }
+    if (notificationsRefused) {
+        return 1450; // ERROR_NO_SYSTEM_RESOURCES
+    }
+    watches_.push_back(Watch{key, node, watchSubtree, filter, event});
+    return win::ERROR_SUCCESS;
 }
 
 } // namespace sim
@@ -406,39 +491,54 @@ sim::Registry& Reg() {
 
 LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM desired, HKEY* result) {
     sim::SystemCall call;
+    Reg().CountCall();
     return Reg().OpenKey(key, subKey, desired, result);
 }
 
 LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM desired,
                      SECURITY_ATTRIBUTES*, HKEY* result, DWORD* disposition) {
     sim::SystemCall call;
+    Reg().CountCall();
     return Reg().CreateKeyEx(key, subKey, desired, result, disposition);
 }
 
 LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, DWORD*, DWORD* type, BYTE* data,
                       DWORD* dataSize) {
     sim::SystemCall call;
+    Reg().CountCall();
     return Reg().QueryValue(key, valueName, type, data, dataSize);
 }
 
 LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* data,
                     DWORD dataSize) {
     sim::SystemCall call;
+    Reg().CountCall();
     return Reg().SetValueEx(key, valueName, type, data, dataSize);
 }
 
 LONG RegDeleteValueW(HKEY key, LPCWSTR valueName) {
     sim::SystemCall call;
+    Reg().CountCall();
     return Reg().DeleteValueEx(key, valueName);
 }
 
 LONG RegDeleteTreeW(HKEY key, LPCWSTR subKey) {
     sim::SystemCall call;
+    Reg().CountCall();
     return Reg().DeleteTree(key, subKey);
+}
+
+LONG RegNotifyChangeKeyValue(HKEY key, BOOL watchSubtree, DWORD notifyFilter, HANDLE event,
+                             BOOL asynchronous) {
+    sim::SystemCall call;
+    Reg().CountCall();
+    return Reg().NotifyChangeKeyValue(key, watchSubtree != 0, notifyFilter, event,
+                                      asynchronous != 0);
 }
 
 LONG RegCloseKey(HKEY key) {
     sim::SystemCall call;
+    Reg().CountCall();
     return Reg().CloseKey(key);
 }
 

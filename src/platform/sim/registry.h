@@ -5,7 +5,9 @@
 #include "platform/registry.h"
 #include "platform/sim/text.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -80,6 +82,16 @@ public:
     LONG DeleteValueEx(HKEY key, const char16_t* name);
     LONG DeleteTree(HKEY key, const char16_t* subKey);
     LONG CloseKey(HKEY key);
+    LONG NotifyChangeKeyValue(HKEY key, bool watchSubtree, DWORD filter, win::HANDLE event,
+                              bool asynchronous);
+    // How many Advapi32 registry calls the program has made.
+    std::uint64_t CallCount() const { return calls_; }
+    void CountCall() { ++calls_; }
+    // While set, RegNotifyChangeKeyValue fails with ERROR_NO_SYSTEM_RESOURCES, as when the
+    // kernel's pool for the waits is used up.
+    bool notificationsRefused = false;
+    // The change notifications waiting for a change.
+    std::size_t PendingNotificationCount() const { return watches_.size(); }
 
 private:
     struct Node {
@@ -95,7 +107,23 @@ private:
         REGSAM access = 0;
     };
 
+    struct Watch {
+        HKEY handle;
+        std::shared_ptr<Node> node;
+        bool subtree;
+        DWORD filter;
+        win::HANDLE event;
+    };
+
     std::shared_ptr<Node> Root(HKEY root) const;
+    // A change of the node's values (REG_NOTIFY_CHANGE_LAST_SET) or subkeys
+    // (REG_NOTIFY_CHANGE_NAME): the watches of the node, and of the keys above it that watch
+    // their subtree, are signalled and end.
+    void Changed(const Node& node, DWORD what);
+    // The key is gone: every watch on it or below it is signalled and ends.
+    void Gone(const Node& node);
+    void Fire(const std::function<bool(const Watch&)>& which);
+    static bool Contains(const Node& tree, const Node& node);
     std::shared_ptr<Node> Resolve(HKEY key, REGSAM* access) const;
     // The live key behind a handle, or the error a Windows call answers for the handle.
     LONG Live(HKEY key, std::shared_ptr<Node>* node, REGSAM* access) const;
@@ -107,6 +135,8 @@ private:
 
     std::vector<std::pair<HKEY, std::shared_ptr<Node>>> roots_;
     std::map<HKEY, Handle> handles_;
+    std::vector<Watch> watches_;
+    std::uint64_t calls_ = 0;
     std::uintptr_t nextHandle_ = 0x1000;
 };
 

@@ -5,6 +5,7 @@
 #include "platform/sim/system_call.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace sim {
 
@@ -43,6 +44,66 @@ win::BOOL Session::Register(win::HWND window, win::DWORD flags) {
 win::BOOL Session::Unregister(win::HWND window) {
     unregistered.push_back(window);
     std::erase_if(registrations, [&](const Registration& r) { return r.window == window; });
+    return 1;
+}
+
+namespace {
+
+bool SameGuid(const win::GUID& a, const win::GUID& b) {
+    return std::memcmp(&a, &b, sizeof(win::GUID)) == 0;
+}
+
+} // namespace
+
+void Session::SwitchDisplay(bool on) {
+    if (on == displayOn) {
+        return;
+    }
+    displayOn = on;
+    struct {
+        win::POWERBROADCAST_SETTING head;
+        win::BYTE more[3];
+    } setting{};
+    setting.head.PowerSetting = win::GUID_MONITOR_POWER_ON;
+    setting.head.DataLength = sizeof(win::DWORD);
+    win::DWORD value = on ? 1 : 0;
+    std::memcpy(setting.head.Data, &value, sizeof(value));
+    std::vector<win::HWND> recipients;
+    for (const PowerRegistration& r : powerRegistrations) {
+        if (SameGuid(r.setting, win::GUID_MONITOR_POWER_ON)) {
+            recipients.push_back(r.window);
+        }
+    }
+    for (win::HWND window : recipients) {
+        windows_.Send(window, win::WM_POWERBROADCAST, win::PBT_POWERSETTINGCHANGE,
+                      reinterpret_cast<win::LPARAM>(&setting.head));
+    }
+}
+
+win::HPOWERNOTIFY Session::RegisterPowerSetting(win::HANDLE recipient, const win::GUID* setting,
+                                                win::DWORD flags) {
+    auto window = static_cast<win::HWND>(recipient);
+    const Window* w = windows_.Get(window);
+    if (flags != win::DEVICE_NOTIFY_WINDOW_HANDLE || w == nullptr || !w->alive ||
+        setting == nullptr) {
+        win::SetLastError(flags != win::DEVICE_NOTIFY_WINDOW_HANDLE || setting == nullptr
+                              ? win::ERROR_INVALID_PARAMETER
+                              : ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    auto handle = reinterpret_cast<win::HPOWERNOTIFY>(nextPowerHandle_);
+    nextPowerHandle_ += 4;
+    powerRegistrations.push_back({window, *setting, handle});
+    return handle;
+}
+
+win::BOOL Session::UnregisterPowerSetting(win::HPOWERNOTIFY handle) {
+    auto removed = std::erase_if(powerRegistrations,
+                                 [&](const PowerRegistration& r) { return r.handle == handle; });
+    if (removed == 0) {
+        win::SetLastError(win::ERROR_INVALID_HANDLE);
+        return 0;
+    }
     return 1;
 }
 
@@ -87,6 +148,16 @@ BOOL GetProcessShutdownParameters(DWORD* level, DWORD* flags) {
 void InitCommonControls() {
     sim::SystemCall call;
     ++Ses().commonControlsInitialised;
+}
+
+HPOWERNOTIFY RegisterPowerSettingNotification(HANDLE recipient, const GUID* setting, DWORD flags) {
+    sim::SystemCall call;
+    return Ses().RegisterPowerSetting(recipient, setting, flags);
+}
+
+BOOL UnregisterPowerSettingNotification(HPOWERNOTIFY handle) {
+    sim::SystemCall call;
+    return Ses().UnregisterPowerSetting(handle);
 }
 
 } // namespace win

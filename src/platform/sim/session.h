@@ -5,6 +5,7 @@
 
 #include "platform/session.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace sim {
@@ -36,8 +37,25 @@ public:
     win::BOOL Register(win::HWND window, win::DWORD flags);
     win::BOOL Unregister(win::HWND window);
 
+    // --- power setting notifications ---
+    struct PowerRegistration {
+        win::HWND window;
+        win::GUID setting;
+        win::HPOWERNOTIFY handle;
+    };
+    std::vector<PowerRegistration> powerRegistrations; // in force now
+    bool displayOn = true;
+    // The display switches off or on (idle time-out, the power button's setting, a closed
+    // lid): WM_POWERBROADCAST PBT_POWERSETTINGCHANGE sent to every window registered for
+    // GUID_MONITOR_POWER_ON. Nothing when it is as it was.
+    void SwitchDisplay(bool on);
+    win::HPOWERNOTIFY RegisterPowerSetting(win::HANDLE recipient, const win::GUID* setting,
+                                           win::DWORD flags);
+    win::BOOL UnregisterPowerSetting(win::HPOWERNOTIFY handle);
+
 private:
     WindowManager& windows_;
+    std::uintptr_t nextPowerHandle_ = 0x7000;
 };
 
 } // namespace sim

@@ -5,6 +5,7 @@
 #include "platform/sim/machine.h"
 #include "platform/sim/system_call.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace sim {
@@ -268,6 +269,7 @@ bool WindowManager::NextReady(win::MSG* msg) {
         return false;
     }
     *msg = Make(due->hwnd, win::WM_TIMER, due->id, 0);
+    ++timerMessages;
     due->due += due->elapse;
     if (due->due <= clock_.Now()) {
         due->due = clock_.Now() + due->elapse;
@@ -348,6 +350,11 @@ win::UINT_PTR WindowManager::StartTimer(win::HWND window, win::UINT_PTR id, win:
     StopTimer(window, id);
     timers_.push_back({window, id, elapse, clock_.Now() + elapse});
     return id == 0 ? 1 : id;
+}
+
+bool WindowManager::TimerRunning(win::HWND window, win::UINT_PTR id) const {
+    return std::any_of(timers_.begin(), timers_.end(),
+                       [&](const Timer& t) { return t.hwnd == window && t.id == id; });
 }
 
 bool WindowManager::StopTimer(win::HWND window, win::UINT_PTR id) {

@@ -78,6 +78,10 @@ public:
     bool idleBeforeDueTimers = false;
     // GetMessageW found nothing to wait for (no timer, no idle hook) and answered -1.
     bool stalled = false;
+    // Whether the window's timer of that id runs.
+    bool TimerRunning(win::HWND window, win::UINT_PTR id) const;
+    // Every WM_TIMER a timer delivered: each is a wake-up of the thread.
+    std::uint64_t timerMessages = 0;
     // The next this many SetTimer calls fail with ERROR_NO_SYSTEM_RESOURCES, as when the
     // desktop's timers or the process's quota of user objects are used up.
     int refusedTimerStarts = 0;

@@ -50,4 +50,18 @@ LONG InterlockedDecrement(LONG volatile* addend) {
     return NativeDecrement(reinterpret_cast<::LONG volatile*>(addend));
 }
 
+HANDLE CreateEventW(SECURITY_ATTRIBUTES* security, BOOL manualReset, BOOL initialState,
+                    LPCWSTR name) {
+    return ::CreateEventW(reinterpret_cast<LPSECURITY_ATTRIBUTES>(security), manualReset,
+                          initialState, win32::W(name));
+}
+
+BOOL SetEvent(HANDLE event) {
+    return ::SetEvent(event);
+}
+
+BOOL ResetEvent(HANDLE event) {
+    return ::ResetEvent(event);
+}
+
 } // namespace win

@@ -44,6 +44,11 @@ LONG RegDeleteTreeW(HKEY key, LPCWSTR subKey) {
     return ::RegDeleteTreeW(Native(key), W(subKey));
 }
 
+LONG RegNotifyChangeKeyValue(HKEY key, BOOL watchSubtree, DWORD notifyFilter, HANDLE event,
+                             BOOL asynchronous) {
+    return ::RegNotifyChangeKeyValue(Native(key), watchSubtree, notifyFilter, event, asynchronous);
+}
+
 LONG RegCloseKey(HKEY key) {
     return ::RegCloseKey(Native(key));
 }

@@ -27,4 +27,14 @@ void InitCommonControls() {
     ::InitCommonControls();
 }
 
+static_assert(sizeof(POWERBROADCAST_SETTING) == sizeof(::POWERBROADCAST_SETTING));
+
+HPOWERNOTIFY RegisterPowerSettingNotification(HANDLE recipient, const GUID* setting, DWORD flags) {
+    return ::RegisterPowerSettingNotification(recipient, reinterpret_cast<LPCGUID>(setting), flags);
+}
+
+BOOL UnregisterPowerSettingNotification(HPOWERNOTIFY handle) {
+    return ::UnregisterPowerSettingNotification(static_cast<::HPOWERNOTIFY>(handle));
+}
+
 } // namespace win

@@ -1,0 +1,161 @@
+// What the profile's cache relies on of registry change notifications and events, on the sim and
+// under Wine alike: a change under a watched key signals its event once, nothing else does, and
+// a deleted key or a closed handle ends the watch signalled.
+#include "harness.h"
+
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "platform/sync.h"
+
+#include <functional>
+
+namespace {
+
+using harness::kScratchKey;
+using win::DWORD;
+using win::HKEY;
+using win::HKEY_CURRENT_USER;
+
+constexpr DWORD kChanges = win::REG_NOTIFY_CHANGE_NAME | win::REG_NOTIFY_CHANGE_LAST_SET;
+// Long enough for Wine's server to pass a change on, never waited for when the answer is no.
+constexpr DWORD kSignalWaitMs = 2000;
+
+class NotificationContract : public harness::PlatformTest {
+public:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        Fresh();
+    }
+    void TearDown() override {
+        Clean();
+        PlatformTest::TearDown();
+    }
+
+    // The scratch key with "Buttons\3" beneath it, and a new auto-reset event.
+    void Fresh() {
+        win::RegDeleteTreeW(HKEY_CURRENT_USER, kScratchKey);
+        ASSERT_EQ(win::RegCreateKeyExW(HKEY_CURRENT_USER, kScratchKey, 0, nullptr, 0,
+                                       win::KEY_ALL_ACCESS, nullptr, &writer_, nullptr),
+                  win::ERROR_SUCCESS);
+        HKEY sub = nullptr;
+        ASSERT_EQ(win::RegCreateKeyExW(writer_, u"Buttons\\3", 0, nullptr, 0, win::KEY_ALL_ACCESS,
+                                       nullptr, &sub, nullptr),
+                  win::ERROR_SUCCESS);
+        win::RegCloseKey(sub);
+        event_ = win::CreateEventW(nullptr, 0, 0, nullptr);
+        ASSERT_NE(event_, nullptr);
+    }
+    void Clean() {
+        if (watched_ != nullptr) {
+            win::RegCloseKey(watched_);
+            watched_ = nullptr;
+        }
+        if (writer_ != nullptr) {
+            win::RegCloseKey(writer_);
+            writer_ = nullptr;
+        }
+        win::RegDeleteTreeW(HKEY_CURRENT_USER, kScratchKey);
+        if (event_ != nullptr) {
+            win::CloseHandle(event_);
+            event_ = nullptr;
+        }
+    }
+
+    // The scratch key's "Buttons" subkey, opened only for notification, watched.
+    void Watch(bool subtree) {
+        ASSERT_EQ(win::RegOpenKeyExW(writer_, u"Buttons", 0, win::KEY_NOTIFY, &watched_),
+                  win::ERROR_SUCCESS);
+        ASSERT_EQ(win::RegNotifyChangeKeyValue(watched_, subtree ? 1 : 0, kChanges, event_, 1),
+                  win::ERROR_SUCCESS);
+    }
+    bool Signalled(DWORD waitMs) { return win::WaitForSingleObject(event_, waitMs) == 0; }
+
+    void SetNumber(const char16_t* path, const char16_t* name, DWORD value) {
+        HKEY key = nullptr;
+        ASSERT_EQ(win::RegCreateKeyExW(writer_, path, 0, nullptr, 0, win::KEY_ALL_ACCESS, nullptr,
+                                       &key, nullptr),
+                  win::ERROR_SUCCESS);
+        ASSERT_EQ(win::RegSetValueExW(key, name, 0, win::REG_DWORD,
+                                      reinterpret_cast<const win::BYTE*>(&value), 4),
+                  win::ERROR_SUCCESS);
+        win::RegCloseKey(key);
+    }
+
+    HKEY writer_ = nullptr;
+    HKEY watched_ = nullptr;
+    win::HANDLE event_ = nullptr;
+};
+
+TEST_F(NotificationContract, AnAutoResetEventIsSignalledOnceBySetEvent) {
+    EXPECT_EQ(win::WaitForSingleObject(event_, 0), win::WAIT_TIMEOUT);
+    ASSERT_NE(win::SetEvent(event_), 0);
+    EXPECT_EQ(win::WaitForSingleObject(event_, 0), win::WAIT_OBJECT_0);
+    EXPECT_EQ(win::WaitForSingleObject(event_, 0), win::WAIT_TIMEOUT) << "the wait reset it";
+    ASSERT_NE(win::SetEvent(event_), 0);
+    ASSERT_NE(win::ResetEvent(event_), 0);
+    EXPECT_EQ(win::WaitForSingleObject(event_, 0), win::WAIT_TIMEOUT);
+
+    win::HANDLE manual = win::CreateEventW(nullptr, 1, 1, nullptr);
+    ASSERT_NE(manual, nullptr);
+    EXPECT_EQ(win::WaitForSingleObject(manual, 0), win::WAIT_OBJECT_0);
+    EXPECT_EQ(win::WaitForSingleObject(manual, 0), win::WAIT_OBJECT_0) << "manual: stays set";
+    win::CloseHandle(manual);
+}
+
+TEST_F(NotificationContract, ChangesUnderTheWatchedKeySignal) {
+    struct Case {
+        const char* name;
+        bool subtree;
+        std::function<void(NotificationContract&)> change;
+        bool signals;
+    };
+    const Case cases[] = {
+        {"a value of the key", false,
+         [](NotificationContract& t) { t.SetNumber(u"Buttons", u"DockBtnIndex", 3); }, true},
+        {"a value of a subkey, subtree watched", true,
+         [](NotificationContract& t) { t.SetNumber(u"Buttons\\3", u"SwitchReportState", 1); },
+         true},
+        {"a value of a subkey, the key alone watched", false,
+         [](NotificationContract& t) { t.SetNumber(u"Buttons\\3", u"SwitchReportState", 1); },
+         false},
+        {"a new subkey", false,
+         [](NotificationContract& t) { t.SetNumber(u"Buttons\\5", u"SwitchState1", 0); }, true},
+        {"a value beside the key", true,
+         [](NotificationContract& t) { t.SetNumber(u"Other", u"DockBtnIndex", 3); }, false},
+        {"the key deleted", false,
+         [](NotificationContract& t) {
+             ASSERT_EQ(win::RegDeleteTreeW(t.writer_, u"Buttons"), win::ERROR_SUCCESS);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clean();
+        Fresh();
+        Watch(c.subtree);
+        EXPECT_FALSE(Signalled(0)) << "before any change";
+        c.change(*this);
+        EXPECT_EQ(Signalled(c.signals ? kSignalWaitMs : 0), c.signals);
+    }
+}
+
+TEST_F(NotificationContract, AWatchEndsAtItsFirstChangeAndIsSetUpAgain) {
+    Watch(true);
+    SetNumber(u"Buttons\\3", u"SwitchReportState", 1);
+    ASSERT_TRUE(Signalled(kSignalWaitMs));
+    ASSERT_EQ(win::RegNotifyChangeKeyValue(watched_, 1, kChanges, event_, 1), win::ERROR_SUCCESS);
+    EXPECT_FALSE(Signalled(0));
+    SetNumber(u"Buttons\\3", u"SwitchReportState", 2);
+    EXPECT_TRUE(Signalled(kSignalWaitMs));
+}
+
+TEST_F(NotificationContract, ANotificationNeedsTheNotifyRight) {
+    HKEY readOnly = nullptr;
+    ASSERT_EQ(win::RegOpenKeyExW(writer_, u"Buttons", 0, win::KEY_QUERY_VALUE, &readOnly),
+              win::ERROR_SUCCESS);
+    EXPECT_EQ(win::RegNotifyChangeKeyValue(readOnly, 1, kChanges, event_, 1),
+              win::ERROR_ACCESS_DENIED);
+    win::RegCloseKey(readOnly);
+}
+
+} // namespace

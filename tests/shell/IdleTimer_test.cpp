@@ -1,0 +1,211 @@
+// StopTimerWhenIdle: the observing timer stops while no tick could change anything and starts
+// again, with a tick at once, on the message that ends the state; whatever else arrives in the
+// meantime does what it always does. Without the option the timer never stops.
+#include "app_fixture.h"
+
+#include "platform/session.h"
+
+#include <functional>
+
+namespace {
+
+using shelltest::AppTest;
+using shelltest::Contains;
+using shelltest::Joined;
+using Lines = std::vector<std::u16string>;
+
+constexpr std::uint64_t kHourMs = 3600000;
+
+class IdleTimerTest : public AppTest {
+public:
+    void Option(bool on) {
+        if (on) {
+            settingIni += "[Power]\r\nStopTimerWhenIdle=1\r\n";
+            WriteSettingIni();
+        }
+    }
+    void Gain(bool on) { SetSystem("EnableGainControl", on ? "1" : "0"); }
+    bool TimerRuns() { return M().windows.TimerRunning(Window(), 0); }
+    // Whether the first trace line of an observing tick came since the last Clear, and before
+    // any virtual time passed.
+    bool TickedAtOnce(std::uint64_t since) {
+        return M().clock.Now() == since && Contains(Trace(), u"Enter : Rotation observing timer");
+    }
+    void Pause() { PostCommand(CMD_PAUSE); }
+    void Resume() { PostCommand(CMD_RESUME); }
+};
+
+struct IdleState {
+    const char* name;
+    bool gain;
+    std::function<void(IdleTimerTest&)> enter;
+    std::function<void(IdleTimerTest&)> leave;
+    bool stops; // with the option
+};
+
+const IdleState kStates[] = {
+    {"another session", true,
+     [](IdleTimerTest& t) { t.M().session.Change(win::WTS_CONSOLE_DISCONNECT); },
+     [](IdleTimerTest& t) { t.M().session.Change(win::WTS_CONSOLE_CONNECT); }, true},
+    {"paused by command, gain off", false, [](IdleTimerTest& t) { t.Pause(); },
+     [](IdleTimerTest& t) { t.Resume(); }, true},
+    {"paused by the menu, gain off", false,
+     [](IdleTimerTest& t) { t.PostToWindow(win::WM_COMMAND, IDM_PAUSE, 0); },
+     [](IdleTimerTest& t) { t.PostToWindow(win::WM_COMMAND, IDM_PAUSE, 0); }, true},
+    {"paused, gain on: the gain is still decided", true, [](IdleTimerTest& t) { t.Pause(); },
+     [](IdleTimerTest& t) { t.Resume(); }, false},
+    {"an external monitor, gain off", false, [](IdleTimerTest& t) { t.M().display.ShowExtended(); },
+     [](IdleTimerTest& t) {
+         t.M().display.ShowInternalOnly();
+         t.PostToWindow(win::WM_DISPLAYCHANGE, 32, 0);
+     },
+     true},
+    {"an external monitor, gain on", true, [](IdleTimerTest& t) { t.M().display.ShowExtended(); },
+     [](IdleTimerTest& t) {
+         t.M().display.ShowInternalOnly();
+         t.PostToWindow(win::WM_DISPLAYCHANGE, 32, 0);
+     },
+     false},
+    {"the display off, gain off", false,
+     [](IdleTimerTest& t) { t.M().session.SwitchDisplay(false); },
+     [](IdleTimerTest& t) { t.M().session.SwitchDisplay(true); }, true},
+    {"the display off, gain on: the gain is still decided", true,
+     [](IdleTimerTest& t) { t.M().session.SwitchDisplay(false); },
+     [](IdleTimerTest& t) { t.M().session.SwitchDisplay(true); }, false},
+};
+
+TEST_F(IdleTimerTest, TheTimerStopsOnlyWithTheOptionAndStartsWithATickOnTheEndingMessage) {
+    for (bool option : {false, true}) {
+        for (const IdleState& state : kStates) {
+            SCOPED_TRACE(testing::Message() << state.name << (option ? ", option on" : ""));
+            sim::Machine machine;
+            Prepare();
+            Option(option);
+            Gain(state.gain);
+            bool stops = option && state.stops;
+            auto wakeUps = std::make_shared<std::uint64_t>();
+            auto since = std::make_shared<std::uint64_t>();
+            Start(u"", [&](sim::IdleScript& s) {
+                s.Wait(1000)
+                    .Then([&] {
+                        ASSERT_EQ(app->state.gainControlEnabled, state.gain ? 1 : 0);
+                        EXPECT_EQ(app->state.stopTimerWhenIdle, option ? 1 : 0);
+                        EXPECT_EQ(
+                            Contains(Trace(), u"INI::Power Stop Timer When Idle = 1 (0x00000001)"),
+                            option);
+                        EXPECT_TRUE(TimerRuns());
+                        state.enter(*this);
+                    })
+                    .Wait(1000) // a tick sees an external monitor
+                    .Then([&] {
+                        EXPECT_EQ(TimerRuns(), !stops);
+                        *wakeUps = M().windows.timerMessages;
+                    })
+                    .Wait(kHourMs)
+                    .Then([&] {
+                        std::uint64_t ticks = M().windows.timerMessages - *wakeUps;
+                        if (stops) {
+                            EXPECT_EQ(ticks, 0u) << "no wake-up in an hour";
+                        } else {
+                            EXPECT_EQ(ticks, kHourMs / 500);
+                        }
+                        capture->Clear();
+                        *since = M().clock.Now();
+                        state.leave(*this);
+                    })
+                    .Then([&] {
+                        EXPECT_TRUE(TimerRuns());
+                        if (stops) {
+                            EXPECT_TRUE(TickedAtOnce(*since)) << Joined(Trace());
+                        }
+                    });
+            });
+            Unprepare();
+        }
+    }
+}
+
+// In a stopped state everything but the observing still happens: a resume, a new taskbar, a
+// command and a menu choice; none of them starts the timer.
+TEST_F(IdleTimerTest, WhileStoppedEveryOtherMessageStillDoesItsWork) {
+    Option(true);
+    Gain(false);
+    Start(u"", [&](sim::IdleScript& s) {
+        s.Then([&] { Pause(); })
+            .Then([&] {
+                ASSERT_FALSE(TimerRuns());
+                app->engine.observation.prevGravityDir = 90;
+                PostToWindow(win::WM_POWERBROADCAST, 7, 0); // PBT_APMRESUMESUSPEND
+            })
+            .Then([&] {
+                EXPECT_EQ(app->engine.observation.prevGravityDir, -1) << "reset by the resume";
+                EXPECT_FALSE(TimerRuns());
+                M().notificationArea.RecreateTaskbar();
+            })
+            .Then([&] {
+                EXPECT_NE(Icon(), nullptr) << "the icon is back";
+                EXPECT_FALSE(TimerRuns());
+                PostCommand(CMD_AUTOPAUSE_TOGGLE);
+            })
+            .Then([&] {
+                EXPECT_EQ(app->state.autoPauseEnabled, 1);
+                EXPECT_EQ(Stored(u"AutoPause"), 1u);
+                PostToWindow(win::WM_COMMAND, IDM_AUTOPAUSE, 0);
+            })
+            .Then([&] {
+                EXPECT_EQ(Stored(u"AutoPause"), 0u);
+                EXPECT_FALSE(TimerRuns());
+            })
+            .Wait(kStartRetryMs * 3)
+            .Then([&] {
+                EXPECT_FALSE(M().windows.TimerRunning(Window(), kStartRetryTimerId))
+                    << "a stopped timer is not a missing one";
+                Resume();
+            })
+            .Then([&] { EXPECT_TRUE(TimerRuns()); });
+    });
+}
+
+// A start refused at the end of the state is tried again as at the window's creation.
+TEST_F(IdleTimerTest, ARefusedRestartIsRetried) {
+    Option(true);
+    Gain(false);
+    // Held upright, the screen's right edge down: turned once the timer runs again.
+    M().shockSensorDriver.steadySample = sim::ShockSensorDriver::MakeSample(0, -40, 100);
+    Start(u"", [&](sim::IdleScript& s) {
+        s.Then([&] { Pause(); })
+            .Then([&] {
+                ASSERT_FALSE(TimerRuns());
+                M().windows.refusedTimerStarts = 1;
+                Resume();
+            })
+            .Then([&] {
+                EXPECT_FALSE(TimerRuns());
+                EXPECT_TRUE(Contains(Trace(), u"* Observing Timer Start Failed : Error = 1450 "
+                                              u"(0x000005AA)"));
+                EXPECT_TRUE(M().windows.TimerRunning(Window(), kStartRetryTimerId));
+            })
+            .Wait(kStartRetryMs + 3000)
+            .Then([&] {
+                EXPECT_TRUE(TimerRuns());
+                EXPECT_EQ(M().display.ApplyLog().size(), 1u);
+            });
+    });
+}
+
+// The registration for the display's power ends with the window.
+TEST_F(IdleTimerTest, ThePowerNotificationIsRegisteredOnlyWithTheOptionAndEndsWithTheWindow) {
+    for (bool option : {false, true}) {
+        SCOPED_TRACE(option);
+        sim::Machine machine;
+        Prepare();
+        Option(option);
+        Start(u"", [&](sim::IdleScript& s) {
+            s.Then([&] { EXPECT_EQ(M().session.powerRegistrations.size(), option ? 1u : 0u); });
+        });
+        EXPECT_TRUE(M().session.powerRegistrations.empty());
+        Unprepare();
+    }
+}
+
+} // namespace
