@@ -53,46 +53,36 @@ int AxisTowards(const GravitySample& s, Direction direction) {
 } // namespace
 
 void LoadDetectionSettings(AppState& state, const CDebugTrace& trace, const CSettingMgr& settings) {
-    state.detectGravityTolerance = Option(settings, u"GravityTolerance", 99);
-    state.detectShakeTolerance = Option(settings, u"ShakeTolerance", 99);
-    state.detectHysteresis = Option(settings, u"Hysteresis", 64);
-    state.detectUpsideDownTilt = Option(settings, u"UpsideDownTilt", 64);
-    state.detectFastIntervalMs = Option(settings, u"FastInterval", 60000);
-    state.detectStillSpread = Option(settings, u"StillSpread", 255);
-    state.detectHoldGapMs = Option(settings, u"HoldGap", 3600000);
-    state.detectGainHoldMs = Option(settings, u"GainHold", 3600000);
-    state.detectLeaveCreditMs = Option(settings, u"LeaveCredit", 60000);
-    state.detectMinimumHoldMs = Option(settings, u"MinimumHold", 60000);
-    if (state.detectGravityTolerance != 0) {
-        trace.TraceValue(u"INI::Detection Gravity Tolerance =", state.detectGravityTolerance,
-                         kLevel);
+    // Each key with its largest accepted value and its trace line, in the trace's order.
+    struct Key {
+        const char16_t* name;
+        std::int32_t max;
+        const char16_t* traced;
+        std::int32_t AppState::*value;
+    };
+    static const Key keys[] = {
+        {u"GravityTolerance", 99, u"INI::Detection Gravity Tolerance =",
+         &AppState::detectGravityTolerance},
+        {u"ShakeTolerance", 99, u"INI::Detection Shake Tolerance =",
+         &AppState::detectShakeTolerance},
+        {u"Hysteresis", 64, u"INI::Detection Hysteresis =", &AppState::detectHysteresis},
+        {u"UpsideDownTilt", 64, u"INI::Detection Upside Down Tilt =",
+         &AppState::detectUpsideDownTilt},
+        {u"FastInterval", 60000, u"INI::Detection Fast Interval =",
+         &AppState::detectFastIntervalMs},
+        {u"StillSpread", 255, u"INI::Detection Still Spread =", &AppState::detectStillSpread},
+        {u"HoldGap", 3600000, u"INI::Detection Hold Gap =", &AppState::detectHoldGapMs},
+        {u"GainHold", 3600000, u"INI::Detection Gain Hold =", &AppState::detectGainHoldMs},
+        {u"LeaveCredit", 60000, u"INI::Detection Leave Credit =", &AppState::detectLeaveCreditMs},
+        {u"MinimumHold", 60000, u"INI::Detection Minimum Hold =", &AppState::detectMinimumHoldMs},
+    };
+    for (const Key& key : keys) {
+        state.*key.value = Option(settings, key.name, key.max);
     }
-    if (state.detectShakeTolerance != 0) {
-        trace.TraceValue(u"INI::Detection Shake Tolerance =", state.detectShakeTolerance, kLevel);
-    }
-    if (state.detectHysteresis != 0) {
-        trace.TraceValue(u"INI::Detection Hysteresis =", state.detectHysteresis, kLevel);
-    }
-    if (state.detectUpsideDownTilt != 0) {
-        trace.TraceValue(u"INI::Detection Upside Down Tilt =", state.detectUpsideDownTilt, kLevel);
-    }
-    if (state.detectFastIntervalMs != 0) {
-        trace.TraceValue(u"INI::Detection Fast Interval =", state.detectFastIntervalMs, kLevel);
-    }
-    if (state.detectStillSpread != 0) {
-        trace.TraceValue(u"INI::Detection Still Spread =", state.detectStillSpread, kLevel);
-    }
-    if (state.detectHoldGapMs != 0) {
-        trace.TraceValue(u"INI::Detection Hold Gap =", state.detectHoldGapMs, kLevel);
-    }
-    if (state.detectGainHoldMs != 0) {
-        trace.TraceValue(u"INI::Detection Gain Hold =", state.detectGainHoldMs, kLevel);
-    }
-    if (state.detectLeaveCreditMs != 0) {
-        trace.TraceValue(u"INI::Detection Leave Credit =", state.detectLeaveCreditMs, kLevel);
-    }
-    if (state.detectMinimumHoldMs != 0) {
-        trace.TraceValue(u"INI::Detection Minimum Hold =", state.detectMinimumHoldMs, kLevel);
+    for (const Key& key : keys) {
+        if (state.*key.value != 0) {
+            trace.TraceValue(key.traced, state.*key.value, kLevel);
+        }
     }
 }
 
