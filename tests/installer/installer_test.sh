@@ -257,7 +257,14 @@ setup_with_code() { # setup, expected exit code, arguments...
 # switch finds no resident window to end. hold-file.exe holds a file as a process of another
 # session may, so that it can not even be renamed.
 held_pids=()
+# The prefix's processes as Windows lists them: name, parent, id.
+processes() { w wmic process get Name,ParentProcessId,ProcessId | iconv -f UTF-16 -t UTF-8 | tr -d '\r'; }
+explorers() { processes | awk 'tolower($1) == "explorer.exe" { print $3 }'; }
+no_copy_runs() { ! processes | awk 'tolower($1) == "orientix.exe"' | grep -q .; }
 hold_at_box() {
+    # A copy still ending (the one the shell started, say) would take this start for a second
+    # one, which only hands over to it.
+    wait_for 15 no_copy_runs || fail "a copy of orientix.exe still runs before the refused start"
     w reg delete 'HKLM\SYSTEM\CurrentControlSet\Services\KVGLDisk' /f >/dev/null
     w reg delete "$user_key" /v InitStatus /f >/dev/null 2>&1
     "$wine" "$exe_win" </dev/null >/dev/null 2>>"$log" &
@@ -576,8 +583,6 @@ section "an interactive install with the steadier rotation starts Orientix for t
 # Finish, with "Start Orientix now" checked, once the files are down and the finish page is up.
 # The running orientix.exe's parent, as Windows records it, is the desktop's explorer.exe, which
 # ran before the installer (an explorer.exe that the installer started would be a new one).
-processes() { w wmic process get Name,ParentProcessId,ProcessId | iconv -f UTF-16 -t UTF-8 | tr -d '\r'; }
-explorers() { processes | awk 'tolower($1) == "explorer.exe" { print $3 }'; }
 started_by_the_shell() {
     local table parent
     table=$(processes)
@@ -610,8 +615,12 @@ if wait_for 20 click && wait_for 20 tick_steadier && click && wait_for 20 uninst
             installed_scores_as_documented
     fi
     w "$exe_win" /e
-    # Ended before the next section starts a copy of its own, which would meet this one.
-    wait_for 15 resident_ended || fail "orientix.exe /e did not end the copy the shell started"
+    # Ended before the next section starts a copy of its own, which would meet this one. Under
+    # Wine the copy the shell started can outlive the desktop process that started it, and then
+    # the window search of a later process (the end switch's too) no longer finds it; it is then
+    # ended as a restart of the machine would end it.
+    wait_for 10 no_copy_runs || w taskkill /f /im orientix.exe >/dev/null 2>&1
+    wait_for 10 no_copy_runs || fail "the copy the shell started could not be ended"
     # "Show the user guide" goes the same way: the shell opens it with the user's browser.
     before=$(lines)
     w "$drive_c/OrientixTest/ShellStart.exe" "$instdir_win\\Readme.html"
