@@ -6,10 +6,7 @@
 
 namespace {
 
-constexpr const win::WCHAR* kSystemManagerKey = u"Software\\Korvane\\PXM";
 constexpr const win::WCHAR* kScreensetKey = u"SOFTWARE\\Korvane\\Screenset";
-constexpr const win::WCHAR* kButtonsKey =
-    u"SYSTEM\\CurrentControlSet\\Services\\Kvkeydrv\\Parameters\\Buttons";
 
 // The button driver's marker for a button the machine does not have.
 constexpr win::DWORD kNoButton = 255;
@@ -27,7 +24,7 @@ bool OpenForReading(CcRegistry& key, const win::WCHAR* path) {
 void ButtonKeyPath(win::DWORD button, win::WCHAR (&path)[win::MAX_PATH]) {
     win::WCHAR number[16];
     win::StringCchPrintfW(number, 16, u"\\%d", static_cast<int>(button));
-    win::StringCchCopyW(path, win::MAX_PATH, kButtonsKey);
+    win::StringCchCopyW(path, win::MAX_PATH, CKeypanelLink::kButtonsKey);
     win::StringCchCatW(path, win::MAX_PATH, number);
 }
 
@@ -35,7 +32,7 @@ void ButtonKeyPath(win::DWORD button, win::WCHAR (&path)[win::MAX_PATH]) {
 // there.
 bool ReadButtonIndex(const win::WCHAR* name, win::DWORD& button) {
     CcRegistry buttons;
-    if (!OpenForReading(buttons, kButtonsKey)) {
+    if (!OpenForReading(buttons, CKeypanelLink::kButtonsKey)) {
         return false;
     }
     button = ReadNumber(buttons, name);

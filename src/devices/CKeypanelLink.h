@@ -9,6 +9,7 @@
 #pragma once
 
 #include "devices/DeviceTypes.h"
+#include "platform/types.h"
 
 class CKeypanelLink {
 public:
@@ -16,6 +17,12 @@ public:
     CKeypanelLink(const CKeypanelLink&) = delete;
     CKeypanelLink& operator=(const CKeypanelLink&) = delete;
     virtual ~CKeypanelLink();
+
+    // The keys under HKEY_LOCAL_MACHINE that the dock and tablet-mode states are read from
+    // at every profile (the product type is found once, at start).
+    static constexpr const win::WCHAR* kSystemManagerKey = u"Software\\Korvane\\PXM";
+    static constexpr const win::WCHAR* kButtonsKey =
+        u"SYSTEM\\CurrentControlSet\\Services\\Kvkeydrv\\Parameters\\Buttons";
 
     // 1 when the platform data was found; sets the product type. Run by the constructor.
     int DetectProductType();

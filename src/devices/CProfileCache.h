@@ -7,12 +7,11 @@
 // the next tick, as when every tick read the values.
 #pragma once
 
+#include "devices/CKeypanelLink.h"
 #include "devices/DeviceTypes.h"
 #include "platform/types.h"
 
 #include <cstdint>
-
-class CKeypanelLink;
 
 class CProfileCache {
 public:
@@ -46,8 +45,7 @@ private:
     static bool TakeChange(Watch& watch);
 
     CKeypanelLink& keypanel;
-    Watch watches[2] = {{u"Software\\Korvane\\PXM"},
-                        {u"SYSTEM\\CurrentControlSet\\Services\\Kvkeydrv\\Parameters\\Buttons"}};
+    Watch watches[2] = {{CKeypanelLink::kSystemManagerKey}, {CKeypanelLink::kButtonsKey}};
     bool valid = false;
     int readVarexMode = 0;
     PcProfile profile = PROFILE_UNKNOWN;

@@ -277,22 +277,20 @@ win::HANDLE KernelObjects::CreateEvent(bool manualReset, bool initialState) {
 }
 
 bool KernelObjects::SetEvent(win::HANDLE event) {
-    auto it = handles_.find(event);
-    if (it == handles_.end() || it->second.kind != Kind::Event) {
-        win::SetLastError(win::ERROR_INVALID_HANDLE);
-        return false;
-    }
-    it->second.event->signalled = true;
-    return true;
+    return SetSignalled(event, true);
 }
 
 bool KernelObjects::ResetEvent(win::HANDLE event) {
+    return SetSignalled(event, false);
+}
+
+bool KernelObjects::SetSignalled(win::HANDLE event, bool signalled) {
     auto it = handles_.find(event);
     if (it == handles_.end() || it->second.kind != Kind::Event) {
         win::SetLastError(win::ERROR_INVALID_HANDLE);
         return false;
     }
-    it->second.event->signalled = false;
+    it->second.event->signalled = signalled;
     return true;
 }
 

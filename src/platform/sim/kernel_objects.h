@@ -105,6 +105,8 @@ public:
     bool Close(win::HANDLE handle);
 
 private:
+    // SetEvent and ResetEvent: the event's state, false for anything but an event.
+    bool SetSignalled(win::HANDLE event, bool signalled);
     struct Mutex {
         std::u16string name;  // empty: unnamed
         win::DWORD owner = 0; // process id
