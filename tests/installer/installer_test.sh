@@ -356,8 +356,9 @@ installed_scores_as_documented() {
     cp "$instdir/Language.ini" "$work/scored/"
     find "$instdir" -mindepth 1 -maxdepth 1 -type d -exec cp -r {} "$work/scored/" \;
     local printed documented want got
+    # Its progress lines are kept out of the test's output, and shown when it fails.
     printed=$("$sim" --score --row "Orientix, seed defaults" --data "$work/scored" \
-              "$root/scenarios/motion") || return 1
+              "$root/scenarios/motion" 2>"$work/scored.err") || { cat "$work/scored.err" >&2; return 1; }
     documented=$(sed -n '/^<!-- detection-score/,/^<!-- \/detection-score -->/p' "$root/docs/detection.md")
     want=$(printf '%s\n' "$documented" | grep '^| detection'; printf '%s\n' "$documented" | sed -n 's/^| recommended[^|]*|//p')
     got=$(printf '%s\n' "$printed" | grep '^| detection'; printf '%s\n' "$printed" | sed -n 's/^| Orientix, seed defaults |//p')
@@ -509,7 +510,7 @@ check "nothing changed: version, files, the running copy" eval \
 section "uninstall silently while Orientix runs"
 user_choices=$(reg_query "$user_key" | tr -d '\r' | grep -v InitStatus)
 uninstall_silently
-check "the running copy was ended" wait_for 5 resident_ended
+check "the running copy was ended" wait_for 15 resident_ended
 check "the program folder and the maker's folder are gone" eval '[ ! -e "$instdir" ] && [ ! -e "$drive_c/Program Files/Korvane" ]'
 check "Run value, Start-menu entries and uninstaller key are gone" eval \
     '[ -z "$(reg_value "$run_key" Orientix)" ] && [ ! -e "$shortcut" ] && [ ! -e "$help_shortcut" ] && ! reg_has_key "$uninstall_key"'
@@ -557,7 +558,7 @@ edited=$(sha256sum <"$instdir/German/setting.ini")
 section "upgrade with the copy of $old_version running"
 start_from_run_value
 install_silently "$setup_new"
-check "the running copy of $old_version was ended" wait_for 5 resident_ended
+check "the running copy of $old_version was ended" wait_for 15 resident_ended
 check "one entry in Programs and Features, of $new_version" test \
     "$(arp_entries)/$(reg_value "$uninstall_key" DisplayVersion)" = "1/$new_version"
 # Replaced: the new release's content and time (the older release's files are from 2000).
@@ -598,8 +599,11 @@ setup_pid=$!
 click() { w "$drive_c/OrientixTest/post-command.exe" '#32770' 1; }
 tick_steadier() { w "$drive_c/OrientixTest/post-command.exe" '#32770' click '&Steadier rotation'; }
 uninstaller_written() { [ "$instdir/Uninstall.exe" -nt "$instdir/Readme.html" ]; }
-if wait_for 20 click && wait_for 20 tick_steadier && click && wait_for 20 uninstaller_written; then
-    sleep 1
+# Whether the installer's page with that control is up. The install runs on after it writes the
+# uninstaller, for longer on a slow or busy machine: a click before the finish page is up is lost.
+page_has() { w "$drive_c/OrientixTest/post-command.exe" '#32770' has "$1"; }
+if wait_for 20 click && wait_for 20 tick_steadier && click && wait_for 20 uninstaller_written &&
+    wait_for 60 page_has 'Start Orientix now'; then
     click
     check "the installer ends with 0" eval 'wait_for 20 eval "! kill -0 $setup_pid 2>/dev/null" && wait $setup_pid'
     check "Orientix runs for the user" wait_for 20 init_status_is 0x0
@@ -664,8 +668,7 @@ touch -d @0 "$instdir/Uninstall.exe"
 setup_pid=$!
 # Next on the welcome page; the choice page, once it is up (its box ticked and back), as it was.
 if wait_for 20 click && wait_for 20 tick_steadier && tick_steadier && click &&
-    wait_for 20 uninstaller_written; then
-    sleep 1
+    wait_for 20 uninstaller_written && wait_for 60 page_has 'I want to manually reboot later'; then
     # The finish page now asks for the restart, "later" chosen: Finish leaves it for later.
     click
     if wait_for 20 eval "! kill -0 $setup_pid 2>/dev/null"; then

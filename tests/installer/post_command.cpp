@@ -4,7 +4,9 @@
 // post-command.exe <window class> click <text>: clicks the control of that window (at any depth)
 // whose text is <text>, as the mouse does (BM_CLICK), and returns when it has been handled: a
 // check box of an installer page.
-// Exit code 0 posted, 1 bad arguments, 2 no such window or control.
+// post-command.exe <window class> has <text>: posts nothing, says only whether that window has
+// such a control now: whether an installer page is up.
+// Exit code 0 posted (or found), 1 bad arguments, 2 no such window or control.
 #include <windows.h>
 
 #include <shellapi.h>
@@ -28,20 +30,24 @@ BOOL CALLBACK FindControl(HWND control, LPARAM param) {
     return TRUE;
 }
 
-int Click(const wchar_t* windowClass, const wchar_t* text) {
+HWND FindControlOf(const wchar_t* windowClass, const wchar_t* text) {
     HWND window = FindWindowW(windowClass, nullptr);
     if (window == nullptr) {
-        return 2;
+        return nullptr;
     }
     Search search{text, nullptr};
     EnumChildWindows(window, FindControl, reinterpret_cast<LPARAM>(&search));
-    if (search.found == nullptr) {
+    return search.found;
+}
+
+int Click(const wchar_t* windowClass, const wchar_t* text) {
+    HWND control = FindControlOf(windowClass, text);
+    if (control == nullptr) {
         return 2;
     }
     DWORD_PTR result = 0;
-    return SendMessageTimeoutW(search.found, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, &result) != 0
-               ? 0
-               : 2;
+    return SendMessageTimeoutW(control, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, &result) != 0 ? 0
+                                                                                              : 2;
 }
 
 } // namespace
@@ -51,6 +57,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (argv != nullptr && argc == 4 && std::wcscmp(argv[2], L"click") == 0) {
         int status = Click(argv[1], argv[3]);
+        LocalFree(argv);
+        return status;
+    }
+    if (argv != nullptr && argc == 4 && std::wcscmp(argv[2], L"has") == 0) {
+        int status = FindControlOf(argv[1], argv[3]) != nullptr ? 0 : 2;
         LocalFree(argv);
         return status;
     }
