@@ -602,7 +602,7 @@ uninstaller_written() { [ "$instdir/Uninstall.exe" -nt "$instdir/Readme.html" ];
 # Whether the installer's page with that control is up. The install runs on after it writes the
 # uninstaller, for longer on a slow or busy machine: a click before the finish page is up is lost.
 page_has() { w "$drive_c/OrientixTest/post-command.exe" '#32770' has "$1"; }
-if wait_for 20 click && wait_for 20 tick_steadier && click && wait_for 20 uninstaller_written &&
+if wait_for 20 click && wait_for 20 tick_steadier && click && wait_for 60 uninstaller_written &&
     wait_for 60 page_has 'Start Orientix now'; then
     click
     check "the installer ends with 0" eval 'wait_for 20 eval "! kill -0 $setup_pid 2>/dev/null" && wait $setup_pid'
@@ -668,7 +668,7 @@ touch -d @0 "$instdir/Uninstall.exe"
 setup_pid=$!
 # Next on the welcome page; the choice page, once it is up (its box ticked and back), as it was.
 if wait_for 20 click && wait_for 20 tick_steadier && tick_steadier && click &&
-    wait_for 20 uninstaller_written && wait_for 60 page_has 'I want to manually reboot later'; then
+    wait_for 60 uninstaller_written && wait_for 60 page_has 'I want to manually reboot later'; then
     # The finish page now asks for the restart, "later" chosen: Finish leaves it for later.
     click
     if wait_for 20 eval "! kill -0 $setup_pid 2>/dev/null"; then
