@@ -593,6 +593,13 @@ started_by_the_shell() {
 }
 w reg delete "$user_key" /v InitStatus /f >/dev/null 2>&1
 touch -d @0 "$instdir/Uninstall.exe"
+# Wine closes a desktop, and ends its explorer.exe, a second after the last program with a window
+# there ended, where a user's shell stays. On a slow machine the installer's own start would then
+# open a new desktop: a window of the user's (Notepad) keeps this one open for the section.
+"$wine" notepad </dev/null >/dev/null 2>>"$log" &
+notepad_pid=$!
+desktop_with_notepad() { processes | awk 'tolower($1) == "notepad.exe" { n = 1 } tolower($1) == "explorer.exe" { e = 1 } END { exit !(n && e) }'; }
+wait_for 30 desktop_with_notepad || fail "Notepad did not start on the desktop"
 shell_pids=$(explorers)
 "$wine" "$setup_new" </dev/null >/dev/null 2>>"$log" &
 setup_pid=$!
@@ -638,6 +645,8 @@ else
     fail "the interactive installer showed no page to click"
     kill "$setup_pid" 2>/dev/null
 fi
+w taskkill /f /im notepad.exe >/dev/null 2>&1 || kill "$notepad_pid" 2>/dev/null
+wait "$notepad_pid" 2>/dev/null
 
 # --- 3. copies that cannot be ended: the work completes at the next restart ------------------
 section "install over a copy at its box, and files held open: the new ones take their place at the restart"
