@@ -37,6 +37,7 @@ struct AppState {
     std::int32_t detectGainHoldMs = 0;
     std::int32_t detectLeaveCreditMs = 0;
     std::int32_t detectMinimumHoldMs = 0;
+    std::int32_t detectLeanLimit = 0; // degrees from upright
     // setting.ini's [Power] StopTimerWhenIdle: no observing timer while no tick could change
     // anything (the shell stops and starts it). 0 is off.
     std::int32_t stopTimerWhenIdle = 0;

@@ -6,11 +6,14 @@
 #include "support/CSettingMgr.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 namespace {
 
 constexpr win::DWORD kLevel = 1;
 constexpr int kCountsPerG = 64;
+constexpr double kPi = 3.14159265358979323846;
 // With FastInterval: how long the observer keeps looking fast after the gravity left a
 // direction, so that the next one is seen at once, while a tablet laid flat soon rests.
 constexpr std::uint32_t kFastAfterDirectionMs = 2000;
@@ -19,10 +22,10 @@ constexpr std::uint32_t kFastAfterDirectionMs = 2000;
 constexpr std::int64_t kLeastImplicitGapMs = 1000;
 constexpr std::int64_t kMostGapMs = 3600000; // an hour, as HoldGap itself
 
-// The setting when it lies within [1, most], else 0 (off).
-std::int32_t Option(const CSettingMgr& settings, const win::WCHAR* key, int most) {
+// The setting when it lies within [least, most], else 0 (off).
+std::int32_t Option(const CSettingMgr& settings, const win::WCHAR* key, int least, int most) {
     int value = settings.GetDetectionSetting(key);
-    return value >= 1 && value <= most ? value : 0;
+    return value >= least && value <= most ? value : 0;
 }
 
 // Whether the sample's magnitude lies within `percent` of 1 g. In squares, to stay in integers:
@@ -56,28 +59,32 @@ void LoadDetectionSettings(AppState& state, const CDebugTrace& trace, const CSet
     // Each key with its largest accepted value and its trace line, in the trace's order.
     struct Key {
         const char16_t* name;
+        std::int32_t min;
         std::int32_t max;
         const char16_t* traced;
         std::int32_t AppState::*value;
     };
     static const Key keys[] = {
-        {u"GravityTolerance", 99, u"INI::Detection Gravity Tolerance =",
+        {u"GravityTolerance", 1, 99, u"INI::Detection Gravity Tolerance =",
          &AppState::detectGravityTolerance},
-        {u"ShakeTolerance", 99, u"INI::Detection Shake Tolerance =",
+        {u"ShakeTolerance", 1, 99, u"INI::Detection Shake Tolerance =",
          &AppState::detectShakeTolerance},
-        {u"Hysteresis", 64, u"INI::Detection Hysteresis =", &AppState::detectHysteresis},
-        {u"UpsideDownTilt", 64, u"INI::Detection Upside Down Tilt =",
+        {u"Hysteresis", 1, 64, u"INI::Detection Hysteresis =", &AppState::detectHysteresis},
+        {u"UpsideDownTilt", 1, 64, u"INI::Detection Upside Down Tilt =",
          &AppState::detectUpsideDownTilt},
-        {u"FastInterval", 60000, u"INI::Detection Fast Interval =",
+        {u"FastInterval", 1, 60000, u"INI::Detection Fast Interval =",
          &AppState::detectFastIntervalMs},
-        {u"StillSpread", 255, u"INI::Detection Still Spread =", &AppState::detectStillSpread},
-        {u"HoldGap", 3600000, u"INI::Detection Hold Gap =", &AppState::detectHoldGapMs},
-        {u"GainHold", 3600000, u"INI::Detection Gain Hold =", &AppState::detectGainHoldMs},
-        {u"LeaveCredit", 60000, u"INI::Detection Leave Credit =", &AppState::detectLeaveCreditMs},
-        {u"MinimumHold", 60000, u"INI::Detection Minimum Hold =", &AppState::detectMinimumHoldMs},
+        {u"StillSpread", 1, 255, u"INI::Detection Still Spread =", &AppState::detectStillSpread},
+        {u"HoldGap", 1, 3600000, u"INI::Detection Hold Gap =", &AppState::detectHoldGapMs},
+        {u"GainHold", 1, 3600000, u"INI::Detection Gain Hold =", &AppState::detectGainHoldMs},
+        {u"LeaveCredit", 1, 60000, u"INI::Detection Leave Credit =",
+         &AppState::detectLeaveCreditMs},
+        {u"MinimumHold", 1, 60000, u"INI::Detection Minimum Hold =",
+         &AppState::detectMinimumHoldMs},
+        {u"LeanLimit", 30, 89, u"INI::Detection Lean Limit =", &AppState::detectLeanLimit},
     };
     for (const Key& key : keys) {
-        state.*key.value = Option(settings, key.name, key.max);
+        state.*key.value = Option(settings, key.name, key.min, key.max);
     }
     for (const Key& key : keys) {
         if (state.*key.value != 0) {
@@ -90,7 +97,13 @@ bool AnyDetectionOption(const AppState& state) {
     return state.detectGravityTolerance != 0 || state.detectShakeTolerance != 0 ||
            state.detectHysteresis != 0 || state.detectUpsideDownTilt != 0 ||
            state.detectFastIntervalMs != 0 || state.detectStillSpread != 0 ||
-           state.detectHoldGapMs != 0 || state.detectLeaveCreditMs != 0;
+           state.detectHoldGapMs != 0 || state.detectLeaveCreditMs != 0 ||
+           state.detectLeanLimit != 0;
+}
+
+double LeanDegrees(const GravitySample& sample) {
+    double inPlane = std::sqrt(static_cast<double>(sample.x * sample.x + sample.y * sample.y));
+    return std::atan2(static_cast<double>(std::abs(sample.z)), inPlane) * 180.0 / kPi;
 }
 
 void StartSpread(std::int32_t low[3], std::int32_t high[3], const GravitySample& sample) {
@@ -144,6 +157,14 @@ Direction RefineGravity(const AppState& state, const GravitySample& sample, Dire
         }
     }
     return classified;
+}
+
+Direction LimitLean(const AppState& state, const GravitySample& sample, Direction refined,
+                    Direction shown) {
+    if (state.detectLeanLimit == 0 || refined < 0 || shown == -1 || refined == shown) {
+        return refined;
+    }
+    return LeanDegrees(sample) > state.detectLeanLimit ? -1 : refined;
 }
 
 namespace {
@@ -203,6 +224,8 @@ Direction DetectSample(const AppState& state, const CDebugTrace& trace, Detectio
         d.lastSampleTick = d.now;
     }
     Direction refined = RefineGravity(state, sample, gravity, display, mirrored);
+    // The display as last turned or read: `display` is read only once a sample shows a direction.
+    refined = LimitLean(state, sample, refined, d.shownDir != -1 ? d.shownDir : display);
     if (refined == kSampleIgnored) {
         trace.Trace(u"* Gravity : Sample ignored", kLevel);
         if (state.detectFastIntervalMs != 0) {

@@ -28,6 +28,11 @@
 //                     displayed direction to the arrival of a new one, up to this, is taken off
 //                     the hold; a deliberate turn takes its time leaving, a glance flicks over
 //   MinimumHold       milliseconds: with LeaveCredit, the hold it never shortens below
+//   LeanLimit         degrees: a direction other than the display's, read while the screen
+//                     leans back (or forward) further than this from upright, counts as no
+//                     direction: the hold starts afresh. Leaning far back, X and Y are small
+//                     and a bus's sideways pull or a hand's tilt carries them over the
+//                     thresholds; the display's own direction still holds on
 //
 // The observer calls the options as one stage, at named points of its tick (DetectSample and
 // the Detect... functions below); the stage keeps what it needs between ticks in its own
@@ -118,6 +123,14 @@ void DetectTurned(DetectionState& detection, Direction gravity);
 // What the options make of a classified sample: the direction, -1, or kSampleIgnored.
 Direction RefineGravity(const AppState& state, const GravitySample& sample, Direction classified,
                         Direction display, bool mirrored);
+// LeanLimit: the direction `refined` (or -1, or kSampleIgnored) as the lean leaves it: -1 when
+// it is a new one, not `shown` (the display's, gravity frame; -1 unknown), and the screen leans
+// beyond the limit.
+Direction LimitLean(const AppState& state, const GravitySample& sample, Direction refined,
+                    Direction shown);
+// LeanLimit: how far the screen leans from upright, in degrees (0 upright, 90 flat, either
+// face up or down): the angle of the gravity out of the screen's plane, from Z against X and Y.
+double LeanDegrees(const GravitySample& sample);
 // StillSpread: the range of each axis since the hold began, from its first sample on.
 void StartSpread(std::int32_t low[3], std::int32_t high[3], const GravitySample& sample);
 // Widens the ranges by the sample; true when one of them is now wider than `bound`.

@@ -70,6 +70,37 @@ TEST(DetectionRefinement, EachOptionEitherSideOfItsBound) {
     }
 }
 
+TEST(DetectionRefinement, LeanLimitEitherSideOfItsBound) {
+    struct Case {
+        const char* name;
+        int limit;
+        GravitySample sample;
+        Direction display; // the display's direction, as last turned or read
+        Direction expected;
+    };
+    // X 20 and Z 34 lean back 59.5 degrees, Z 35 60.3; X 9 and Z 64 82.0.
+    const Case cases[] = {
+        {"off", 0, {20, 0, 35}, 90, 0},
+        {"just within", 60, {20, 0, 34}, 90, 0},
+        {"just beyond", 60, {20, 0, 35}, 90, -1},
+        {"beyond, one degree more allowed", 61, {20, 0, 35}, 90, 0},
+        {"leaning forward just beyond", 60, {20, 0, -35}, 90, -1},
+        {"the negative side of the other axis", 60, {0, -20, 35}, 0, -1},
+        {"the display's own direction holds on", 60, {20, 0, 35}, 0, 0},
+        {"display unknown", 60, {20, 0, 35}, -1, 0},
+        {"far back, just within the widest", 89, {9, 0, 64}, 90, 0},
+        {"far back, just beyond", 81, {9, 0, 64}, 90, -1},
+        {"far back, just within", 82, {9, 0, 64}, 90, 0},
+        {"no direction stays none", 60, {0, 0, 64}, 90, -1},
+    };
+    for (const Case& c : cases) {
+        AppState state = Thresholds();
+        state.detectLeanLimit = c.limit;
+        Direction classified = ClassifyGravity(c.sample.x, c.sample.y, 9, 8);
+        EXPECT_EQ(LimitLean(state, c.sample, classified, c.display), c.expected) << c.name;
+    }
+}
+
 TEST(DetectionRefinement, StillSpreadEitherSideOfItsBound) {
     struct Case {
         const char* name;
@@ -429,6 +460,87 @@ TEST_F(DetectionOptionsTest, SettingIniSwitchesOnTheLeaveCredit) {
     }
 }
 
+TEST_F(DetectionOptionsTest, SettingIniSwitchesOnTheLeanLimitWithinItsRange) {
+    struct Case {
+        const char* lines;
+        int limit;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"[Detection]\r\nLeanLimit=30\r\n", 30},
+        {"[Detection]\r\nLeanLimit=89\r\n", 89},
+        {"[Detection]\r\nLeanLimit=29\r\n", 0},
+        {"[Detection]\r\nLeanLimit=90\r\n", 0},
+        {"[Detection]\r\nLeanLimit=0\r\n", 0},
+        {"[Detection]\r\nLeanLimit=-60\r\n", 0},
+        {"[Detection]\r\nLeanLimit=\r\n", 0},
+        {"[Detection]\r\nLeanLimit=steep\r\n", 0},
+    };
+    for (const Case& c : cases) {
+        WriteSettingIni("", std::string("VarexMode=0\r\n") + c.lines);
+        Start();
+        LoadDetectionSettings(R().state, R().trace, R().settings);
+        EXPECT_EQ(R().state.detectLeanLimit, c.limit) << c.lines;
+        EXPECT_EQ(AnyDetectionOption(R().state), c.limit != 0) << c.lines;
+        EXPECT_EQ(Traced(),
+                  c.limit != 0 ? Lines{V(u"INI::Detection Lean Limit =", c.limit)} : Lines{})
+            << c.lines;
+    }
+}
+
+// Leaning back beyond the limit, a new direction starts no hold and the display stays; the
+// same tilt leaning back less turns it, and so does the tilt once the tablet sits up again.
+TEST_F(DetectionOptionsTest, LeaningBeyondTheLimitTakesNoNewDirection) {
+    Start();
+    R().state.detectLeanLimit = 60;
+    Hold(55, 0, 32); // 0, 30 degrees back
+    Tick();
+    ASSERT_EQ(PanelDirection(), 0);
+    Hold(0, -32, 56); // 90, 60.3 degrees back
+    for (int i = 0; i < 4; ++i) {
+        Lines lines = Tick();
+        EXPECT_TRUE(Has(lines, u"* Get Gravity No Direction")) << i;
+        EXPECT_EQ(O().prevGravityDir, -1) << i;
+    }
+    EXPECT_EQ(PanelDirection(), 0) << "two seconds beyond the limit";
+    Hold(0, -32, 55); // 59.8 degrees back: within it, a hold of 1000 ms from here
+    Tick();
+    Tick();
+    EXPECT_EQ(PanelDirection(), 0);
+    Tick();
+    EXPECT_EQ(PanelDirection(), 90);
+    Hold(0, -32, 56); // the display's own direction beyond the limit holds on
+    Tick();
+    EXPECT_EQ(O().prevGravityDir, 90);
+    EXPECT_EQ(PanelDirection(), 90);
+    // Beyond the limit from the tick after the turn on, when the display was last read before
+    // it: the way back to 0 is as new as any other.
+    Hold(55, 0, 32);
+    Tick();
+    Tick();
+    Tick();
+    ASSERT_EQ(PanelDirection(), 0);
+    Hold(0, -32, 56);
+    Tick();
+    Tick();
+    Tick();
+    Hold(32, 0, 56); // back to 0, still beyond the limit
+    for (int i = 0; i < 4; ++i) {
+        Tick();
+    }
+    EXPECT_EQ(PanelDirection(), 0);
+    Hold(0, -32, 55);
+    Tick();
+    Tick();
+    Tick();
+    ASSERT_EQ(PanelDirection(), 90);
+    Hold(32, 0, 56);
+    for (int i = 0; i < 4; ++i) {
+        Tick();
+    }
+    EXPECT_EQ(PanelDirection(), 90) << "the display as turned, not as last read";
+}
+
 TEST_F(DetectionOptionsTest, TheTimeTakenToLeaveTheDisplaysDirectionShortensTheHold) {
     struct Case {
         const char* name;
@@ -524,6 +636,7 @@ TEST_F(DetectionOptionsTest, EveryOptionOnAddsNoAllocationToATick) {
             s.detectHoldGapMs = 2000;
             s.detectLeaveCreditMs = 500;
             s.detectMinimumHoldMs = 1000;
+            s.detectLeanLimit = 80; // these samples lean back 72 degrees
         }
         Hold(20, 0, 61);
         for (int i = 0; i < 3; ++i) {

@@ -169,6 +169,33 @@ std::vector<Contender> DetectionContenders() {
                             {Detection(u"FastInterval", u"50"), Detection(u"StillSpread", u"20"),
                              Detection(u"LeaveCredit", u"300"), Detection(u"MinimumHold", u"100"),
                              Line(u"DefaultSetting", u"GrvSensitivityTime", u"400")}));
+    // Tuned to the sensor proxy's medians: no new direction while leaning back beyond the
+    // limit, as the proxy turns no tablet leaning back much further than 55 degrees.
+    list.push_back(Orientix("FastInterval=50, StillSpread=20, LeaveCredit=300, MinimumHold=50, "
+                            "LeanLimit=62, GrvSensitivityTime=350",
+                            {Detection(u"FastInterval", u"50"), Detection(u"StillSpread", u"20"),
+                             Detection(u"LeaveCredit", u"300"), Detection(u"MinimumHold", u"50"),
+                             Detection(u"LeanLimit", u"62"),
+                             Line(u"DefaultSetting", u"GrvSensitivityTime", u"350")}));
+    // The same with a wider classification, and the widest with the shortest hold.
+    list.push_back(Orientix("FastInterval=50, StillSpread=20, LeaveCredit=300, MinimumHold=50, "
+                            "LeanLimit=62, GrvSensitivityTime=350, GrvSensitivityPitch=18, "
+                            "GrvSensitivityRoll=12",
+                            {Detection(u"FastInterval", u"50"), Detection(u"StillSpread", u"20"),
+                             Detection(u"LeaveCredit", u"300"), Detection(u"MinimumHold", u"50"),
+                             Detection(u"LeanLimit", u"62"),
+                             Line(u"DefaultSetting", u"GrvSensitivityTime", u"350"),
+                             Line(u"DefaultSetting", u"GrvSensitivityPitch", u"18"),
+                             Line(u"DefaultSetting", u"GrvSensitivityRoll", u"12")}));
+    list.push_back(Orientix("FastInterval=25, StillSpread=20, LeaveCredit=300, MinimumHold=1, "
+                            "LeanLimit=60, GrvSensitivityTime=50, GrvSensitivityPitch=8, "
+                            "GrvSensitivityRoll=22",
+                            {Detection(u"FastInterval", u"25"), Detection(u"StillSpread", u"20"),
+                             Detection(u"LeaveCredit", u"300"), Detection(u"MinimumHold", u"1"),
+                             Detection(u"LeanLimit", u"60"),
+                             Line(u"DefaultSetting", u"GrvSensitivityTime", u"50"),
+                             Line(u"DefaultSetting", u"GrvSensitivityPitch", u"8"),
+                             Line(u"DefaultSetting", u"GrvSensitivityRoll", u"22")}));
     list.push_back(Phone("phone listener, 66 ms", kPhonePollMs));
     list.push_back(Phone("phone listener, 500 ms", kOrientixPollMs));
     list.push_back(Proxy("sensor proxy, 700 ms", peers::kSensorProxyPollMs));
