@@ -64,6 +64,7 @@ struct Tablet {
             state.detectHoldGapMs = 2000;
             state.detectLeaveCreditMs = 500;
             state.detectMinimumHoldMs = 1000;
+            state.detectLeanLimit = 80; // the samples below lean back 72 degrees: within it
         }
         slate.machine.debugOutput.Clear();
     }
