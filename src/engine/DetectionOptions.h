@@ -52,6 +52,14 @@ class CDebugTrace;
 class CSettingMgr;
 struct GravitySample;
 
+// FlatInterval: the samples that must lie flat and within kFlatSpreadCounts of each other on
+// every axis before the period rests; a flat sample has X² + Y² within kFlatBandCounts² (about
+// 7 degrees from level) and Z within kFlatZSlackCounts of 1 g (face up).
+inline constexpr int kFlatWindow = 4;
+inline constexpr int kFlatSpreadCounts = 3;
+inline constexpr int kFlatBandCounts = 8;
+inline constexpr int kFlatZSlackCounts = 16;
+
 // What the options remember between periods; untouched while they are all off.
 struct DetectionState {
     // FastInterval: the period the observer asks for (0: the observing interval) and the one
@@ -81,19 +89,11 @@ struct DetectionState {
     std::uint32_t creditMs = 0;
     // FlatInterval: the last samples that lay flat (a ring, the next one written at flatNext),
     // how many of them there are, and whether they lie still (the period may then rest).
-    std::int32_t flatSamples[4][3] = {};
+    std::int32_t flatSamples[kFlatWindow][3] = {};
     std::int32_t flatCount = 0;
     std::int32_t flatNext = 0;
     std::int32_t flatStill = 0;
 };
-
-// FlatInterval: the samples that must lie flat and within kFlatSpreadCounts of each other on
-// every axis before the period rests; a flat sample has X² + Y² within kFlatBandCounts² (about
-// 7 degrees from level) and Z within kFlatZSlackCounts of 1 g (face up).
-inline constexpr int kFlatWindow = 4;
-inline constexpr int kFlatSpreadCounts = 3;
-inline constexpr int kFlatBandCounts = 8;
-inline constexpr int kFlatZSlackCounts = 16;
 
 // Start-up: reads the [Detection] keys into the state's detect* fields. A missing, empty,
 // zero, negative or out-of-range value leaves its option off; only the options that are on
