@@ -41,4 +41,7 @@ struct AppState {
     // setting.ini's [Power] StopTimerWhenIdle: no observing timer while no tick could change
     // anything (the shell stops and starts it). 0 is off.
     std::int32_t stopTimerWhenIdle = 0;
+    // setting.ini's [Power] FlatInterval: the observing period while the tablet lies flat and
+    // still (DetectFlatRest). 0 is off.
+    std::int32_t flatIntervalMs = 0;
 };

@@ -93,6 +93,10 @@ void LoadDetectionSettings(AppState& state, const CDebugTrace& trace, const CSet
     }
 }
 
+std::int32_t FlatIntervalSetting(int value) {
+    return value >= 1000 && value <= 60000 ? value : 0;
+}
+
 bool AnyDetectionOption(const AppState& state) {
     return state.detectGravityTolerance != 0 || state.detectShakeTolerance != 0 ||
            state.detectHysteresis != 0 || state.detectUpsideDownTilt != 0 ||
@@ -204,6 +208,8 @@ void ResetDetection(DetectionState& d) {
     d.shownDir = -1;
     d.left = 0;
     d.creditMs = 0;
+    d.flatCount = 0;
+    d.flatStill = 0;
 }
 
 Direction DetectSample(const AppState& state, const CDebugTrace& trace, DetectionState& d,
@@ -257,6 +263,48 @@ Direction DetectSample(const AppState& state, const CDebugTrace& trace, Detectio
         }
     }
     return refined;
+}
+
+bool LiesFlat(const GravitySample& sample) {
+    if (sample.z == kSampleNotRead) {
+        return false;
+    }
+    return sample.x * sample.x + sample.y * sample.y <= kFlatBandCounts * kFlatBandCounts &&
+           std::abs(sample.z - kCountsPerG) <= kFlatZSlackCounts;
+}
+
+void DetectFlatRest(const AppState& state, const CDebugTrace& trace, DetectionState& d,
+                    const GravitySample& sample, Direction gravity) {
+    if (state.flatIntervalMs == 0) {
+        return;
+    }
+    bool still = false;
+    if (gravity == -1 && LiesFlat(sample)) {
+        const int axes[3] = {sample.x, sample.y, sample.z};
+        for (int i = 0; i < 3; ++i) {
+            d.flatSamples[d.flatNext][i] = axes[i];
+        }
+        d.flatNext = (d.flatNext + 1) % kFlatWindow;
+        d.flatCount = std::min(d.flatCount + 1, kFlatWindow);
+        still = d.flatCount == kFlatWindow;
+        for (int i = 0; i < 3 && still; ++i) {
+            int low = d.flatSamples[0][i];
+            int high = low;
+            for (const auto& kept : d.flatSamples) {
+                low = std::min(low, kept[i]);
+                high = std::max(high, kept[i]);
+            }
+            still = high - low <= kFlatSpreadCounts;
+        }
+    } else {
+        d.flatCount = 0;
+    }
+    if (still && d.flatStill == 0) {
+        trace.Trace(u"* Gravity : Lying flat and still", kLevel);
+    } else if (!still && d.flatStill != 0) {
+        trace.Trace(u"* Gravity : No longer lying still", kLevel);
+    }
+    d.flatStill = still ? 1 : 0;
 }
 
 void DetectNoDirection(const AppState& state, DetectionState& d) {

@@ -34,6 +34,10 @@
 //                     and a bus's sideways pull or a hand's tilt carries them over the
 //                     thresholds; the display's own direction still holds on
 //
+// Beside them, setting.ini's [Power] FlatInterval (milliseconds, 1000 to 60000): while the
+// tablet lies flat and still the observer looks this often instead of at the observing interval
+// (DetectFlatRest); the first sample that moves brings the period back at once.
+//
 // The observer calls the options as one stage, at named points of its tick (DetectSample and
 // the Detect... functions below); the stage keeps what it needs between ticks in its own
 // DetectionState and knows nothing of the observer.
@@ -47,6 +51,14 @@
 class CDebugTrace;
 class CSettingMgr;
 struct GravitySample;
+
+// FlatInterval: the samples that must lie flat and within kFlatSpreadCounts of each other on
+// every axis before the period rests; a flat sample has X² + Y² within kFlatBandCounts² (about
+// 7 degrees from level) and Z within kFlatZSlackCounts of 1 g (face up).
+inline constexpr int kFlatWindow = 4;
+inline constexpr int kFlatSpreadCounts = 3;
+inline constexpr int kFlatBandCounts = 8;
+inline constexpr int kFlatZSlackCounts = 16;
 
 // What the options remember between periods; untouched while they are all off.
 struct DetectionState {
@@ -75,12 +87,21 @@ struct DetectionState {
     std::int32_t left = 0;
     std::uint32_t leftTick = 0;
     std::uint32_t creditMs = 0;
+    // FlatInterval: the last samples that lay flat (a ring, the next one written at flatNext),
+    // how many of them there are, and whether they lie still (the period may then rest).
+    std::int32_t flatSamples[kFlatWindow][3] = {};
+    std::int32_t flatCount = 0;
+    std::int32_t flatNext = 0;
+    std::int32_t flatStill = 0;
 };
 
 // Start-up: reads the [Detection] keys into the state's detect* fields. A missing, empty,
 // zero, negative or out-of-range value leaves its option off; only the options that are on
 // write a trace line.
 void LoadDetectionSettings(AppState& state, const CDebugTrace& trace, const CSettingMgr& settings);
+
+// FlatInterval: the [Power] value when it lies within 1000 to 60000 ms, else 0 (off).
+std::int32_t FlatIntervalSetting(int value);
 
 // Whether an option that refines the observer's samples is on (GainHold is not one).
 bool AnyDetectionOption(const AppState& state);
@@ -100,6 +121,13 @@ inline constexpr Direction kSampleIgnored = -2;
 Direction DetectSample(const AppState& state, const CDebugTrace& trace, DetectionState& detection,
                        const GravitySample& sample, Direction gravity, Direction display,
                        bool mirrored);
+// FlatInterval, right after DetectSample (`gravity` is what it returned): whether this sample
+// and the ones before it lie flat and still. Any other sample (one not read, passed over or
+// with a direction, one beyond the spread) ends the rest at once. Off, it does nothing.
+void DetectFlatRest(const AppState& state, const CDebugTrace& trace, DetectionState& detection,
+                    const GravitySample& sample, Direction gravity);
+// FlatInterval: whether a sample lies flat, as the rest counts it.
+bool LiesFlat(const GravitySample& sample);
 // The sample shows no direction.
 void DetectNoDirection(const AppState& state, DetectionState& detection);
 // The direction held on: false when an option starts the hold again (it traces why).

@@ -17,11 +17,16 @@ void ObservingTick(RotationEngine& engine) {
 
 bool TakeObservingPeriodChange(RotationEngine& engine, std::uint32_t& periodMs) {
     DetectionState& d = engine.observation.detection;
-    if (d.wantedPeriodMs == d.timerPeriodMs) {
+    std::int32_t wanted = d.wantedPeriodMs;
+    // FlatInterval: at rest while the tablet lies flat and still, unless the detection options
+    // look fast or the gain waits for a posture to hold (it would be decided a period late).
+    if (wanted == 0 && d.flatStill != 0 && engine.gainHold.waitingGain == -1) {
+        wanted = engine.state.flatIntervalMs;
+    }
+    if (wanted == d.timerPeriodMs) {
         return false;
     }
-    d.timerPeriodMs = d.wantedPeriodMs;
-    periodMs = static_cast<std::uint32_t>(d.wantedPeriodMs != 0 ? d.wantedPeriodMs
-                                                                : engine.state.observeIntervalMs);
+    d.timerPeriodMs = wanted;
+    periodMs = static_cast<std::uint32_t>(wanted != 0 ? wanted : engine.state.observeIntervalMs);
     return true;
 }

@@ -41,5 +41,6 @@ struct RotationEngine {
 void ObservingTick(RotationEngine& engine);
 
 // After a tick: whether the observing timer must run at another period (only ever with the
-// FastInterval detection option), and which. The caller sets the timer to it.
+// FastInterval detection option or [Power] FlatInterval), and which. The caller sets the timer
+// to it.
 bool TakeObservingPeriodChange(RotationEngine& engine, std::uint32_t& periodMs);

@@ -174,6 +174,7 @@ void OnRotationObserveTimer(RotationEngine& engine) {
     Direction gravity = GetGravityDirection(engine.state, trace, engine.accelerometer, &sample);
     trace.TraceValue(u"- Gravity Direction = ", gravity, kLevel);
     gravity = DetectSample(state, trace, d, sample, gravity, o.prevDisplayDir, mirrored != 0);
+    DetectFlatRest(state, trace, d, sample, gravity);
     if (gravity == kSampleIgnored) {
         return;
     }

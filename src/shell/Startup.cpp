@@ -63,6 +63,10 @@ void ReadRunSettings(Application& app) {
     if (state.stopTimerWhenIdle != 0) {
         trace.TraceValue(u"INI::Power Stop Timer When Idle =", state.stopTimerWhenIdle, 1);
     }
+    state.flatIntervalMs = FlatIntervalSetting(app.settings.GetPowerSetting(u"FlatInterval"));
+    if (state.flatIntervalMs != 0) {
+        trace.TraceValue(u"INI::Power Flat Interval =", state.flatIntervalMs, 1);
+    }
 
     state.showTrayIcon = app.settings.GetSystemSetting(u"HideTTIcon") == 1 ? 0 : 1;
     state.iconColourLocked = SystemFlag(app, u"DisableTTIconColorChange");

@@ -601,6 +601,144 @@ TEST_F(DetectionOptionsTest, TheTimeTakenToLeaveTheDisplaysDirectionShortensTheH
     }
 }
 
+TEST(FlatRest, TheSettingAndTheFlatSample) {
+    const int settings[][2] = {{0, 0},       {-1, 0},        {999, 0},  {1000, 1000},
+                               {5000, 5000}, {60000, 60000}, {60001, 0}};
+    for (const auto& c : settings) {
+        EXPECT_EQ(FlatIntervalSetting(c[0]), c[1]) << c[0];
+    }
+    struct Case {
+        const char* name;
+        GravitySample sample;
+        bool flat;
+    };
+    // X² + Y² up to 64, Z within 16 of 64.
+    const Case cases[] = {
+        {"level", {0, 0, 64}, true},
+        {"band's edge", {8, 0, 64}, true},
+        {"beyond the band", {8, 1, 64}, false},
+        {"tilted on both axes", {6, 6, 64}, false},
+        {"z light, within", {0, 0, 48}, true},
+        {"z light, beyond", {0, 0, 47}, false},
+        {"z heavy, within", {0, 0, 80}, true},
+        {"z heavy, beyond", {0, 0, 81}, false},
+        {"standing upright", {0, 0, 10}, false},
+        {"nothing read", {0, 0, kSampleNotRead}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LiesFlat(c.sample), c.flat) << c.name;
+    }
+}
+
+// The period after each sample: FlatInterval once four samples in a row have lain flat within
+// three counts of each other on every axis, the observing interval again at the first that is
+// not; with the option off it never changes.
+TEST_F(DetectionOptionsTest, FlatIntervalRestsOnlyWhileTheTabletLiesFlatAndStill) {
+    struct Step {
+        const char* name;
+        GravitySample sample;
+        std::uint32_t period; // with the option on; 0: no change
+    };
+    const Step steps[] = {
+        {"held upright, as the display", {20, 0, 60}, 0},
+        {"laid flat", {1, -1, 63}, 0},
+        {"flat, second", {1, -1, 63}, 0},
+        {"flat, third", {1, -1, 63}, 0},
+        {"flat, fourth: at rest", {1, -1, 63}, 5000},
+        {"a count of noise", {2, -1, 62}, 0},
+        {"nudged on the table: moving", {5, -1, 63}, 500},
+        {"settling", {5, -1, 63}, 0},
+        {"settled within the spread again", {5, -1, 63}, 5000},
+        {"lifted a little on one corner: beyond the band", {6, 6, 63}, 500},
+        {"laid down", {0, 0, 64}, 0},
+        {"down", {0, 0, 64}, 0},
+        {"down", {0, 0, 64}, 0},
+        {"down, at rest", {0, 0, 64}, 5000},
+        {"picked up towards 90", {0, -20, 60}, 500},
+        {"held on 90", {0, -20, 60}, 0},
+    };
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on ? "option on" : "option off");
+        Start();
+        R().state.flatIntervalMs = on ? 5000 : 0;
+        std::uint32_t timerMs = 500;
+        for (const Step& step : steps) {
+            Hold(step.sample.x, step.sample.y, step.sample.z);
+            Lines lines = Tick();
+            std::uint32_t period = 0;
+            bool changed = TakeObservingPeriodChange(E(), period);
+            std::uint32_t expected = on ? step.period : 0;
+            EXPECT_EQ(changed, expected != 0) << step.name;
+            if (changed) {
+                EXPECT_EQ(period, expected) << step.name;
+                EXPECT_EQ(Has(lines, u"* Gravity : Lying flat and still"), expected == 5000)
+                    << step.name;
+                EXPECT_EQ(Has(lines, u"* Gravity : No longer lying still"), expected == 500)
+                    << step.name;
+                timerMs = period;
+            } else {
+                EXPECT_FALSE(Has(lines, u"* Gravity : Lying flat and still")) << step.name;
+                EXPECT_FALSE(Has(lines, u"* Gravity : No longer lying still")) << step.name;
+            }
+            M().clock.Advance(timerMs);
+        }
+    }
+}
+
+// A turn that starts from lying at rest is seen at the next tick of the longer period and then
+// held as ever: it waits at most one FlatInterval longer than it would at the observing
+// interval, with or without FastInterval (which takes over at the first sample of the turn).
+TEST_F(DetectionOptionsTest, ATurnFromLyingAtRestWaitsAtMostOneFlatInterval) {
+    struct Case {
+        int flatMs, fastMs;
+        std::uint32_t pickedUpAfterMs; // after the last tick at rest
+    };
+    const Case cases[] = {
+        {0, 0, 1},       {0, 0, 499},       {0, 100, 1},       {2000, 0, 1},
+        {2000, 0, 1999}, {5000, 0, 1},      {5000, 0, 2500},   {5000, 0, 4999},
+        {5000, 100, 1},  {5000, 100, 4999}, {60000, 0, 59999},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "flat " << c.flatMs << ", fast " << c.fastMs
+                                        << ", picked up after " << c.pickedUpAfterMs);
+        Start();
+        R().state.flatIntervalMs = c.flatMs;
+        R().state.detectFastIntervalMs = c.fastMs;
+        TurnPanelByHand(0);
+        std::uint32_t timerMs = 500;
+        auto tick = [&] {
+            Tick();
+            std::uint32_t period = 0;
+            if (TakeObservingPeriodChange(E(), period)) {
+                timerMs = period;
+            }
+        };
+        Hold(0, 0, 64); // lying on the table for a minute
+        for (std::uint64_t lain = 0; lain < 60000; lain += timerMs) {
+            tick();
+            M().clock.Advance(timerMs);
+        }
+        tick();
+        const std::uint32_t restMs = c.flatMs != 0 ? static_cast<std::uint32_t>(c.flatMs) : 500;
+        ASSERT_EQ(timerMs, restMs);
+        M().clock.Advance(c.pickedUpAfterMs);
+        Hold(0, -20, 60); // picked up and held on 90
+        std::uint64_t waitedMs = 0;
+        std::uint32_t untilTickMs = restMs - c.pickedUpAfterMs;
+        while (PanelDirection() != 90 && waitedMs < 120000) {
+            M().clock.Advance(untilTickMs);
+            waitedMs += untilTickMs;
+            tick();
+            untilTickMs = timerMs;
+        }
+        ASSERT_EQ(PanelDirection(), 90);
+        // The next tick of the period at rest sees it; the hold of 1000 ms follows at once.
+        EXPECT_EQ(waitedMs, restMs - c.pickedUpAfterMs + 1000);
+        EXPECT_LE(waitedMs, restMs + 1000u);
+        EXPECT_EQ(timerMs, 500u) << "turned: at the observing interval";
+    }
+}
+
 TEST_F(DetectionOptionsTest, PausingReturnsTheTimerToTheObservingInterval) {
     Start();
     R().state.detectFastIntervalMs = 100;

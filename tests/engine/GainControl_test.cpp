@@ -556,11 +556,14 @@ TEST_F(GainHoldTest, TheGainStillGoesLowWithinTheHoldTimeOfTheTabletBeingLaidFla
         int fastMs;
         bool pausedMeanwhile;
         std::uint64_t lateMs; // at most this after the hold: the period when it runs out
+        int flatMs = 0;       // FlatInterval: no rest while the gain waits
     };
     const Case cases[] = {
         {"observing every 500 ms", 0, false, 0},
         {"looking fast, then at rest", 50, false, 499},
         {"paused by the user while it lies", 50, true, 499},
+        {"FlatInterval of 5 s", 0, false, 0, 5000},
+        {"FlatInterval of 5 s, looking fast first", 50, false, 499, 5000},
     };
     constexpr int kHoldMs = 5000;
     for (const Case& c : cases) {
@@ -568,6 +571,7 @@ TEST_F(GainHoldTest, TheGainStillGoesLowWithinTheHoldTimeOfTheTabletBeingLaidFla
         StartWithGainControl();
         R().state.detectGainHoldMs = kHoldMs;
         R().state.detectFastIntervalMs = c.fastMs;
+        R().state.flatIntervalMs = c.flatMs;
         std::uint32_t period = 500;
         auto tick = [&] {
             Tick();
@@ -606,6 +610,48 @@ TEST_F(GainHoldTest, TheGainStillGoesLowWithinTheHoldTimeOfTheTabletBeingLaidFla
         EXPECT_EQ(periodsSeen > 0, c.fastMs != 0) << "the period varied while it waited";
         EXPECT_EQ(R().tray.changes, (std::vector<int>{1, 0}));
     }
+}
+
+// FlatInterval: lying at rest the gain is still decided at every tick, low; the first sample
+// of the tablet picked up decides it high in the same tick, and the icon shows it.
+TEST_F(GainControlTest, AtRestFlatTheGainIsDecidedAtEveryTickAndPickedUpAtOnce) {
+    StartWithGainControl();
+    R().state.flatIntervalMs = 5000;
+    std::uint32_t period = 500;
+    auto tick = [&] {
+        Tick();
+        std::uint32_t next = 0;
+        if (TakeObservingPeriodChange(E(), next)) {
+            period = next;
+        }
+    };
+    Hold(0, -20, 10); // standing: high
+    tick();
+    ASSERT_EQ(GainsSet().back(), kGainHigh);
+    Hold(1, -1, 63); // laid flat: low at its first sample, at rest from the fourth
+    M().clock.Advance(period);
+    tick();
+    EXPECT_EQ(GainsSet().back(), kGainLow);
+    for (int i = 0; i < 3; ++i) {
+        M().clock.Advance(period);
+        tick();
+    }
+    ASSERT_EQ(period, 5000u);
+    std::size_t before = GainsSet().size();
+    for (int i = 0; i < 12; ++i) { // a minute at rest
+        M().clock.Advance(period);
+        tick();
+    }
+    EXPECT_EQ(GainsSet().size(), before + 12);
+    EXPECT_EQ(std::count(GainsSet().begin() + static_cast<std::ptrdiff_t>(before), GainsSet().end(),
+                         kGainLow),
+              12);
+    Hold(0, -20, 10); // picked up
+    M().clock.Advance(period);
+    tick();
+    EXPECT_EQ(GainsSet().back(), kGainHigh);
+    EXPECT_EQ(period, 500u);
+    EXPECT_EQ(R().tray.changes, (std::vector<int>{1, 0, 1}));
 }
 
 TEST_F(GainHoldTest, SettingIniSwitchesItOnWithinItsRange) {

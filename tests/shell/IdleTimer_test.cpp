@@ -209,3 +209,65 @@ TEST_F(IdleTimerTest, ThePowerNotificationIsRegisteredOnlyWithTheOptionAndEndsWi
 }
 
 } // namespace
+
+// FlatInterval: read at the start within its range and traced; the timer of a tablet lying flat
+// and still runs at it, and after the timer was stopped and started again (StopTimerWhenIdle)
+// it comes back to it.
+TEST_F(IdleTimerTest, LyingFlatTheTimerRunsAtTheFlatInterval) {
+    struct Case {
+        const char* value; // nullptr: no key
+        int flatMs;
+        bool stopWhenIdle;
+    };
+    const Case cases[] = {
+        {nullptr, 0, false}, {"999", 0, false},    {"5000", 5000, false},
+        {"60001", 0, false}, {"5000", 5000, true}, {"2000", 2000, true},
+    };
+    constexpr std::uint64_t kTenMinutesMs = 600000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.value != nullptr ? c.value : "no key")
+                                        << (c.stopWhenIdle ? ", StopTimerWhenIdle" : ""));
+        sim::Machine machine;
+        Prepare();
+        Option(c.stopWhenIdle);
+        if (c.value != nullptr) {
+            // Option(true) left [Power] as the last section.
+            settingIni += std::string(c.stopWhenIdle ? "" : "[Power]\r\n") +
+                          "FlatInterval=" + c.value + "\r\n";
+            WriteSettingIni();
+        }
+        Gain(false);
+        M().shockSensorDriver.steadySample = sim::ShockSensorDriver::MakeSample(0, 0, 64);
+        const std::uint64_t expected = kTenMinutesMs / (c.flatMs != 0 ? c.flatMs : 500);
+        auto wakeUps = std::make_shared<std::uint64_t>();
+        auto countFromNow = [&] { *wakeUps = M().windows.timerMessages; };
+        auto expectCounted = [&] { EXPECT_EQ(M().windows.timerMessages - *wakeUps, expected); };
+        Start(u"", [&](sim::IdleScript& s) {
+            s.Then([&] {
+                 EXPECT_EQ(app->state.flatIntervalMs, c.flatMs);
+                 EXPECT_EQ(Contains(Trace(), u"INI::Power Flat Interval = 5000 (0x00001388)"),
+                           c.flatMs == 5000);
+             })
+                .Wait(60000)
+                .Then(countFromNow)
+                .Wait(kTenMinutesMs)
+                .Then(expectCounted)
+                .Then([&] {
+                    if (c.stopWhenIdle) {
+                        Pause();
+                    }
+                })
+                .Then([&] {
+                    if (c.stopWhenIdle) {
+                        EXPECT_FALSE(TimerRuns());
+                        Resume();
+                    }
+                })
+                .Wait(60000)
+                .Then(countFromNow)
+                .Wait(kTenMinutesMs)
+                .Then(expectCounted);
+        });
+        Unprepare();
+    }
+}

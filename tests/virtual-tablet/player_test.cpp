@@ -379,6 +379,10 @@ TEST(Power, TheCostsOfAnHourAreCountedFromTheStart) {
          0, 0},
         {"another session, gain on", "debug-level 0\n0s console disconnect\n10m end\n", 7199, 0, 0,
          0},
+        // At rest from the fourth sample on: a tick every 5 s.
+        {"lying flat, FlatInterval 5000",
+         "debug-level 0\nsetting [Power] FlatInterval=5000\n0s flat\n10m end\n", 738, 738, 738,
+         1476},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
