@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 
 namespace {
 
 constexpr win::DWORD kLevel = 1;
 constexpr int kCountsPerG = 64;
-constexpr double kPi = 3.14159265358979323846;
 // With FastInterval: how long the observer keeps looking fast after the gravity left a
 // direction, so that the next one is seen at once, while a tablet laid flat soon rests.
 constexpr std::uint32_t kFastAfterDirectionMs = 2000;
@@ -22,10 +22,13 @@ constexpr std::uint32_t kFastAfterDirectionMs = 2000;
 constexpr std::int64_t kLeastImplicitGapMs = 1000;
 constexpr std::int64_t kMostGapMs = 3600000; // an hour, as HoldGap itself
 
-// The setting when it lies within [least, most], else 0 (off).
-std::int32_t Option(const CSettingMgr& settings, const win::WCHAR* key, int least, int most) {
-    int value = settings.GetDetectionSetting(key);
+// The value when it lies within [least, most], else 0 (off).
+std::int32_t WithinOrOff(int value, int least, int most) {
     return value >= least && value <= most ? value : 0;
+}
+
+std::int32_t Option(const CSettingMgr& settings, const win::WCHAR* key, int least, int most) {
+    return WithinOrOff(settings.GetDetectionSetting(key), least, most);
 }
 
 // Whether the sample's magnitude lies within `percent` of 1 g. In squares, to stay in integers:
@@ -94,7 +97,7 @@ void LoadDetectionSettings(AppState& state, const CDebugTrace& trace, const CSet
 }
 
 std::int32_t FlatIntervalSetting(int value) {
-    return value >= 1000 && value <= 60000 ? value : 0;
+    return WithinOrOff(value, 1000, 60000);
 }
 
 bool AnyDetectionOption(const AppState& state) {
@@ -107,7 +110,7 @@ bool AnyDetectionOption(const AppState& state) {
 
 double LeanDegrees(const GravitySample& sample) {
     double inPlane = std::sqrt(static_cast<double>(sample.x * sample.x + sample.y * sample.y));
-    return std::atan2(static_cast<double>(std::abs(sample.z)), inPlane) * 180.0 / kPi;
+    return std::atan2(static_cast<double>(std::abs(sample.z)), inPlane) * 180.0 / std::numbers::pi;
 }
 
 void StartSpread(std::int32_t low[3], std::int32_t high[3], const GravitySample& sample) {
@@ -266,10 +269,9 @@ Direction DetectSample(const AppState& state, const CDebugTrace& trace, Detectio
 }
 
 bool LiesFlat(const GravitySample& sample) {
-    if (sample.z == kSampleNotRead) {
-        return false;
-    }
-    return sample.x * sample.x + sample.y * sample.y <= kFlatBandCounts * kFlatBandCounts &&
+    // The gain control's flat test in a narrower band, face up: a sample not read (Z at
+    // kSampleNotRead) lies far outside it.
+    return IsLyingFlat(sample, kFlatBandCounts * kFlatBandCounts) &&
            std::abs(sample.z - kCountsPerG) <= kFlatZSlackCounts;
 }
 
