@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A fleet's view of a release: signatures that outlive their certificate, a release that comes
 # out the same twice, and the computer start-up script (installer/fleet/OrientixStartup.cmd)
-# installing, leaving alone, upgrading and removing Orientix under Wine as Group Policy runs it.
+# installing, leaving alone, upgrading and removing Orientix under Wine as Group Policy runs it;
+# and the installer's pages in German on a German machine.
 #
 #   tests/installer/fleet_test.sh [WIN64_BUILD_DIR]     (default build/win64, already built)
 #
@@ -26,6 +27,15 @@ die() { echo "fleet test: $*" >&2; exit 2; }
 check() { # description, command...: a check that must hold
     local what=$1; shift
     if "$@"; then echo "  ok   $what"; else fail "$what"; fi
+}
+# Polls a command for up to $1 seconds.
+wait_for() {
+    local limit=$1; shift
+    local end=$((SECONDS + limit))
+    until "$@"; do
+        [ $SECONDS -lt $end ] || return 1
+        sleep 0.2
+    done
 }
 
 setup_new=$(ls "$build"/OrientixSetup-*-x64.exe 2>/dev/null | head -1)
@@ -248,6 +258,23 @@ an installer that is not there|"C:\\Deploy share\\OrientixSetup-9.9.9-x64.exe" $
 no log folder|$old_arg|a usage line
 a log folder that does not exist|$old_arg "C:\\No such folder"|a usage line
 EOF2
+
+section "the installer on a German machine speaks German"
+# A Wine process's system language follows its Unix locale, built here.
+localedef -i de_DE -f UTF-8 "$work/de_DE.UTF-8" >/dev/null 2>&1 || [ -f "$work/de_DE.UTF-8/LC_CTYPE" ] ||
+    die "could not build the locale de_DE"
+cp "$build/tests/installer/post-command.exe" "$drive_c/OrientixTest/"
+page_has() { w "$drive_c/OrientixTest/post-command.exe" '#32770' has "$1"; }
+page_lacks() { ! page_has "$1"; }
+next_page() { w "$drive_c/OrientixTest/post-command.exe" '#32770' 1; }
+LOCPATH=$work LC_ALL=de_DE.UTF-8 "$wine" "$setup_new" </dev/null >/dev/null 2>>"$log" &
+setup_pid=$!
+check "the welcome page is German" eval 'wait_for 30 page_has "&Weiter >" && page_lacks "&Next >"'
+next_page
+check "the choice page is German: \"Ruhigere Drehung\", \"Akku sparen, solange sich nichts drehen kann\"" \
+    eval 'wait_for 20 page_has "&Ruhigere Drehung" && page_has "&Akku sparen, solange sich nichts drehen kann" && page_has "Wählen Sie, wie Orientix das Bild dreht. Ohne Häkchen arbeitet Orientix wie ausgeliefert." && page_lacks "&Steadier rotation"'
+w taskkill /f /im "$(basename "$setup_new")" >/dev/null 2>&1
+wait "$setup_pid" 2>/dev/null
 
 echo
 if [ "$failures" -eq 0 ]; then echo "fleet test: all checks passed (${SECONDS}s)"; exit 0; fi
