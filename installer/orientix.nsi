@@ -115,7 +115,7 @@ LangString TEXT_STEADIER ${LANG_GERMAN} "&Ruhigere Drehung"
 LangString TEXT_STEADIER_NOTE ${LANG_ENGLISH} "Fewer turns when you did not mean one (a glance \
     aside, carrying the tablet), for about a quarter of a second more before a turn you want."
 LangString TEXT_STEADIER_NOTE ${LANG_GERMAN} "Weniger Drehungen, die Sie nicht wollten (ein \
-    Blick zur Seite, das Tablet unterwegs in der Hand), dafür etwa eine Viertelsekunde länger \
+    Blick zur Seite, das Tablet unter dem Arm getragen), dafür etwa eine Viertelsekunde länger \
     bis zu einer Drehung, die Sie wollen."
 LangString TEXT_BATTERY ${LANG_ENGLISH} "Save &battery while nothing can turn"
 LangString TEXT_BATTERY ${LANG_GERMAN} "&Akku sparen, solange sich nichts drehen kann"
@@ -125,8 +125,8 @@ LangString TEXT_BATTERY_NOTE ${LANG_ENGLISH} "No wake-ups while the picture cann
     sensor, and looks again as soon as that ends."
 LangString TEXT_BATTERY_NOTE ${LANG_GERMAN} "Kein Aufwachen, solange sich das Bild nicht drehen \
     kann: Solange die Drehung angehalten ist, ein anderer Benutzer am Computer ist, ein externer \
-    Monitor benutzt wird oder der Bildschirm aus ist (soweit die Steuerung der \
-    Antennenverstärkung es zulässt), fragt Orientix den Sensor nicht ab, und es fragt wieder, \
+    Bildschirm benutzt wird oder die Anzeige aus ist (soweit die Steuerung der \
+    Antennenverstärkung es erlaubt), fragt Orientix den Sensor nicht ab, und es fragt wieder, \
     sobald das vorbei ist."
 LangString TEXT_CHOICE_ADMIN ${LANG_ENGLISH} "Administrators find these lines in setting.ini of \
     each language folder; installing again changes the choice."
@@ -144,6 +144,22 @@ LangString TEXT_FINISH_REBOOT ${LANG_GERMAN} "Orientix ${VERSION} ist installier
     das nicht beendet werden konnte (das eines anderen Benutzers oder eines, das auf seine \
     Meldung wartet), hält noch Dateien der älteren Version fest: Sie werden beim Neustart des \
     Computers ersetzt, und danach startet Orientix ${VERSION} bei der nächsten Anmeldung."
+; $Named: the file a message is about.
+LangString TEXT_IN_USE_REPLACED ${LANG_ENGLISH} "$Named is in use: replaced at the next restart"
+LangString TEXT_IN_USE_REPLACED ${LANG_GERMAN} "$Named wird benutzt: wird beim nächsten Neustart \
+    ersetzt"
+LangString TEXT_IN_USE_MOVED ${LANG_ENGLISH} "$Named is in use: moved aside, removed at the next \
+    restart"
+LangString TEXT_IN_USE_MOVED ${LANG_GERMAN} "$Named wird benutzt: beiseitegelegt, wird beim \
+    nächsten Neustart entfernt"
+LangString TEXT_KEPT_EDITED ${LANG_ENGLISH} "Kept the edited $Named, without this page's choices"
+LangString TEXT_KEPT_EDITED ${LANG_GERMAN} "Die bearbeitete $Named bleibt, ohne die Auswahl dieser \
+    Seite"
+LangString TEXT_CANNOT_WRITE ${LANG_ENGLISH} "Could not write $Named."
+LangString TEXT_CANNOT_WRITE ${LANG_GERMAN} "$Named konnte nicht geschrieben werden."
+LangString TEXT_CANNOT_WRITE_LINES ${LANG_ENGLISH} "Could not write the chosen lines into $Named."
+LangString TEXT_CANNOT_WRITE_LINES ${LANG_GERMAN} "Die gewählten Zeilen konnten nicht in $Named \
+    geschrieben werden."
 LangString TEXT_ENDING ${LANG_ENGLISH} "Ending the running Orientix"
 LangString TEXT_ENDING ${LANG_GERMAN} "Das laufende Orientix wird beendet"
 LangString TEXT_REPLACED_AT_RESTART ${LANG_ENGLISH} "Files in use are replaced at the next restart"
@@ -201,6 +217,7 @@ Var Steadier ; 1: the steadier rotation's lines go into setting.ini
 Var StopTimerWhenIdle ; 1: [Power] StopTimerWhenIdle=1 goes into setting.ini
 Var SteadierBox
 Var StopTimerBox
+Var Named ; the file a message names
 
 !include "${CHOICE_LINES}"
 
@@ -223,13 +240,15 @@ Var MadeFolder ; the outermost folder this installation made, "" when it made no
     File "/oname=${TARGET}.new" "${SOURCE}"
     ${IfNot} ${Errors}
       Rename /REBOOTOK "${TARGET}.new" "${TARGET}"
-      DetailPrint "${TARGET} is in use: replaced at the next restart"
+      StrCpy $Named "${TARGET}"
+      DetailPrint "$(TEXT_IN_USE_REPLACED)"
     ${EndIf}
   ${Else}
     File "/oname=${TARGET}" "${SOURCE}"
   ${EndIf}
   ${If} ${Errors}
-    !insertmacro Fail "Could not write ${TARGET}."
+    StrCpy $Named "${TARGET}"
+    !insertmacro Fail "$(TEXT_CANNOT_WRITE)"
   ${EndIf}
 !macroend
 !macro InstallFile NAME
@@ -276,7 +295,8 @@ Var MadeFolder ; the outermost folder this installation made, "" when it made no
   ${EndIf}
   ${If} $R1 != ""
   ${AndIf} $R1 != $R0
-    DetailPrint "Kept the edited ${LANGUAGE}\setting.ini, without this page's choices"
+    StrCpy $Named "${LANGUAGE}\setting.ini"
+    DetailPrint "$(TEXT_KEPT_EDITED)"
   ${Else}
     !insertmacro PutFile "${PROGRAM_DIR}\${LANGUAGE}\setting.ini" "$INSTDIR\${LANGUAGE}\setting.ini"
     ; The file as put down: the one that waits for the restart, if so.
@@ -292,7 +312,8 @@ Var MadeFolder ; the outermost folder this installation made, "" when it made no
       WriteINIStr "$R2" "Power" "StopTimerWhenIdle" "1"
     ${EndIf}
     ${If} ${Errors}
-      !insertmacro Fail "Could not write the chosen lines into $R2."
+      StrCpy $Named "$R2"
+      !insertmacro Fail "$(TEXT_CANNOT_WRITE_LINES)"
     ${EndIf}
     ${If} $Steadier == 1
     ${OrIf} $StopTimerWhenIdle == 1
@@ -367,7 +388,8 @@ Function ${UN}PutAside
     StrCpy $0 0
   ${Else}
     Delete /REBOOTOK $1
-    DetailPrint "$0 is in use: moved aside, removed at the next restart"
+    StrCpy $Named "$0"
+    DetailPrint "$(TEXT_IN_USE_MOVED)"
     StrCpy $0 1
   ${EndIf}
   Pop $1
