@@ -11,7 +11,7 @@
 # time-stamping authority of the test's own on the loopback address (tsa.py, openssl ts). Exit
 # code 0 when every check holds; each failed check says what was expected.
 set -uo pipefail
-cd "$(dirname "${BASH_SOURCE[0]}")/../.."
+cd "$(dirname "${BASH_SOURCE[0]}")/../.." || exit 2
 root=$(pwd)
 build=$(realpath -m "${1:-build/win64}")
 work=$root/build/fleet-test
