@@ -259,22 +259,30 @@ no log folder|$old_arg|a usage line
 a log folder that does not exist|$old_arg "C:\\No such folder"|a usage line
 EOF2
 
-section "the installer on a German machine speaks German"
+section "the installer speaks the system's language: German on a German machine, else English"
 # A Wine process's system language follows its Unix locale, built here.
-localedef -i de_DE -f UTF-8 "$work/de_DE.UTF-8" >/dev/null 2>&1 || [ -f "$work/de_DE.UTF-8/LC_CTYPE" ] ||
-    die "could not build the locale de_DE"
+for locale in de_DE fr_FR; do
+    localedef -i $locale -f UTF-8 "$work/$locale.UTF-8" >/dev/null 2>&1 ||
+        [ -f "$work/$locale.UTF-8/LC_CTYPE" ] || die "could not build the locale $locale"
+done
 cp "$build/tests/installer/post-command.exe" "$drive_c/OrientixTest/"
 page_has() { w "$drive_c/OrientixTest/post-command.exe" '#32770' has "$1"; }
-page_lacks() { ! page_has "$1"; }
 next_page() { w "$drive_c/OrientixTest/post-command.exe" '#32770' 1; }
-LOCPATH=$work LC_ALL=de_DE.UTF-8 "$wine" "$setup_new" </dev/null >/dev/null 2>>"$log" &
-setup_pid=$!
-check "the welcome page is German" eval 'wait_for 30 page_has "&Weiter >" && page_lacks "&Next >"'
-next_page
-check "the choice page is German: \"Ruhigere Drehung\", \"Akku sparen, solange sich nichts drehen kann\"" \
-    eval 'wait_for 20 page_has "&Ruhigere Drehung" && page_has "&Akku sparen, solange sich nichts drehen kann" && page_has "Wählen Sie, wie Orientix das Bild dreht. Ohne Häkchen arbeitet Orientix wie ausgeliefert." && page_lacks "&Steadier rotation"'
-w taskkill /f /im "$(basename "$setup_new")" >/dev/null 2>&1
-wait "$setup_pid" 2>/dev/null
+while IFS='|' read -r locale language next other_next choices other_choice; do
+    LOCPATH=$work LC_ALL=$locale.UTF-8 "$wine" "$setup_new" </dev/null >/dev/null 2>>"$log" &
+    setup_pid=$!
+    check "on a $locale machine the welcome page is $language (\"$next\")" \
+        eval 'wait_for 30 page_has "$next" && ! page_has "$other_next"'
+    next_page
+    IFS=';' read -r -a texts <<<"$choices"
+    check "on a $locale machine the choice page is $language: ${texts[*]}" eval \
+        'wait_for 20 page_has "${texts[0]}" && every page_has "${texts[@]}" && ! page_has "$other_choice"'
+    w taskkill /f /im "$(basename "$setup_new")" >/dev/null 2>&1
+    wait "$setup_pid" 2>/dev/null
+done <<'EOF2'
+de_DE|German|&Weiter >|&Next >|&Ruhigere Drehung;&Akku sparen, solange sich nichts drehen kann;Wählen Sie, wie Orientix das Bild dreht. Ohne Häkchen arbeitet Orientix wie ausgeliefert.|&Steadier rotation
+fr_FR|English|&Next >|&Weiter >|&Steadier rotation;Save &battery while nothing can turn;Choose how Orientix turns the picture. Unchecked is Orientix as delivered.|&Ruhigere Drehung
+EOF2
 
 echo
 if [ "$failures" -eq 0 ]; then echo "fleet test: all checks passed (${SECONDS}s)"; exit 0; fi
