@@ -14,6 +14,9 @@
 ; its message box, any process that keeps the file open) does not stop it: the busy file is
 ; moved aside and removed at the next restart, or the new file takes its place then.
 ;
+; Its pages and messages are in German on a German system (the system default language, as
+; Orientix and its help pick theirs), in English on any other.
+;
 ; Silent: OrientixSetup-<version>-x64.exe /S, and the QuietUninstallString it registers (which
 ; returns when the removal is done). Exit codes: 0 done, 3010 done, a restart completes it,
 ; 1 cancelled by the user, 2 refused or failed (a newer version installed, no administrator
