@@ -168,8 +168,10 @@ same_release() {
 check "two unsigned releases are the same, byte for byte" same_release
 check "the unsigned release says so and carries no signature" eval \
     'grep -q UNSIGNED "$work/unsigned-1.log" && ! osslsigncode verify -in "$work/unsigned-1/OrientixSetup-$old_version-x64.exe" >/dev/null 2>&1'
-check "the release carries the start-up script" \
-    cmp "$work/unsigned-1/OrientixStartup.cmd" "$root/installer/fleet/OrientixStartup.cmd"
+# cmd.exe finds labels reliably only in a script with CR LF line ends.
+crlf_only() { ! grep -qv $'\r$' "$1"; }
+check "the release carries the start-up script, with CR LF line ends" eval \
+    'cmp "$work/unsigned-1/OrientixStartup.cmd" "$root/installer/fleet/OrientixStartup.cmd" && crlf_only "$work/unsigned-1/OrientixStartup.cmd"'
 
 # --- the start-up script under Wine, as Group Policy runs it (SYSTEM's cmd, waiting) ----------
 section "fresh prefix $prefix"
