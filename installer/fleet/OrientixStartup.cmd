@@ -28,13 +28,14 @@ if not exist "%logdir%\" goto usage
 set "log=%logdir%\%COMPUTERNAME%.log"
 set "setuplog=%logdir%\%COMPUTERNAME%-setup.log"
 set "key=HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Orientix"
+rem Windows' own reg.exe by its full path: nothing found by the search path runs as SYSTEM here.
 rem The installer's switches as they were given: the line after the first two arguments (cmd would
 rem split /ROTATION=steadier at its "=").
 set "switches=%*"
 call set "switches=%%switches:*%1=%%"
 call set "switches=%%switches:*%2=%%"
 set installed=
-for /f "tokens=1,2,*" %%A in ('reg query "%key%" /v DisplayVersion 2^>nul') do if /i "%%A"=="DisplayVersion" set "installed=%%C"
+for /f "tokens=1,2,*" %%A in ('%SystemRoot%\System32\reg.exe query "%key%" /v DisplayVersion 2^>nul') do if /i "%%A"=="DisplayVersion" set "installed=%%C"
 
 if /i "%setup%"=="/REMOVE" goto remove
 
@@ -66,8 +67,8 @@ exit /b 2
 if not defined installed goto not_installed
 set location=
 set created=
-for /f "tokens=1,2,*" %%A in ('reg query "%key%" /v InstallLocation 2^>nul') do if /i "%%A"=="InstallLocation" set "location=%%C"
-for /f "tokens=1,2,*" %%A in ('reg query "%key%" /v CreatedFolder 2^>nul') do if /i "%%A"=="CreatedFolder" set "created=%%C"
+for /f "tokens=1,2,*" %%A in ('%SystemRoot%\System32\reg.exe query "%key%" /v InstallLocation 2^>nul') do if /i "%%A"=="InstallLocation" set "location=%%C"
+for /f "tokens=1,2,*" %%A in ('%SystemRoot%\System32\reg.exe query "%key%" /v CreatedFolder 2^>nul') do if /i "%%A"=="CreatedFolder" set "created=%%C"
 if not defined location goto refuse_location
 for %%L in ("%location%") do set "location=%%~fL"
 rem The uninstaller runs as SYSTEM, so only from under Program Files, which only administrators
