@@ -28,13 +28,13 @@ if not exist "%logdir%\" goto usage
 set "log=%logdir%\%COMPUTERNAME%.log"
 set "setuplog=%logdir%\%COMPUTERNAME%-setup.log"
 set "key=HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Orientix"
-rem Windows' own reg.exe by its full path: nothing found by the search path runs as SYSTEM here.
 rem The installer's switches as they were given: the line after the first two arguments (cmd would
 rem split /ROTATION=steadier at its "=").
 set "switches=%*"
 call set "switches=%%switches:*%1=%%"
 call set "switches=%%switches:*%2=%%"
 set installed=
+rem Windows' own reg.exe by its full path: nothing found by the search path runs as SYSTEM here.
 for /f "tokens=1,2,*" %%A in ('%SystemRoot%\System32\reg.exe query "%key%" /v DisplayVersion 2^>nul') do if /i "%%A"=="DisplayVersion" set "installed=%%C"
 
 if /i "%setup%"=="/REMOVE" goto remove
@@ -50,7 +50,8 @@ if "%installed%"=="%version%" goto up_to_date
 set "found=Orientix %installed% is installed"
 if not defined installed set "found=Orientix is not installed"
 call :say "%found%: running %setup% /S /LOG=%setuplog%%switches%"
-start "" /wait "%setup%" /S "/LOG=%setuplog%"%switches%
+rem /LOG="..." with the quotes after the "=": the installer reads a quoted value whole.
+start "" /wait "%setup%" /S /LOG="%setuplog%"%switches%
 set rc=%errorlevel%
 call :say "the installer exited with %rc%"
 exit /b %rc%
@@ -87,7 +88,7 @@ md "%aside%" >nul 2>&1
 copy /y "%location%\Uninstall.exe" "%aside%\Uninstall.exe" >nul 2>&1
 if not exist "%aside%\Uninstall.exe" goto no_copy
 call :say "removing Orientix %installed%: running %location%\Uninstall.exe /S /LOG=%setuplog%"
-start "" /wait "%aside%\Uninstall.exe" /S "/LOG=%setuplog%" _?=%location%
+start "" /wait "%aside%\Uninstall.exe" /S /LOG="%setuplog%" _?=%location%
 set rc=%errorlevel%
 rd /s /q "%aside%" >nul 2>&1
 call :say "the uninstaller exited with %rc%"
