@@ -14,6 +14,9 @@
 ; its message box, any process that keeps the file open) does not stop it: the busy file is
 ; moved aside and removed at the next restart, or the new file takes its place then.
 ;
+; Its pages and messages are in German on a German system (the system default language, as
+; Orientix and its help pick theirs), in English on any other.
+;
 ; Silent: OrientixSetup-<version>-x64.exe /S, and the QuietUninstallString it registers (which
 ; returns when the removal is done). Exit codes: 0 done, 3010 done, a restart completes it,
 ; 1 cancelled by the user, 2 refused or failed (a newer version installed, no administrator
@@ -77,20 +80,15 @@ VIAddVersionKey "LegalCopyright" "${PUBLISHER}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
 !define MUI_FINISHPAGE_RUN
-!define MUI_FINISHPAGE_RUN_TEXT "Start Orientix now"
+!define MUI_FINISHPAGE_RUN_TEXT "$(TEXT_FINISH_START)"
 !define MUI_FINISHPAGE_RUN_FUNCTION StartForTheUser
 !define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\Readme.html"
-!define MUI_FINISHPAGE_SHOWREADME_TEXT "Show the user guide"
+!define MUI_FINISHPAGE_SHOWREADME_TEXT "$(TEXT_FINISH_GUIDE)"
 !define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
 !define MUI_FINISHPAGE_SHOWREADME_FUNCTION ShowGuideForTheUser
 !define MUI_FINISHPAGE_REBOOTLATER_DEFAULT
-!define MUI_FINISHPAGE_TEXT_REBOOT "Orientix ${VERSION} is installed. A copy of Orientix that \
-    could not be ended (another user's, or one waiting at its message) still holds files of the \
-    older version: they are replaced when the computer restarts, and Orientix ${VERSION} starts \
-    at the next logon after that."
-!define MUI_WELCOMEPAGE_TEXT "Orientix keeps the picture of your tablet PC upright.$\r$\n$\r$\n\
-    Setup installs Orientix ${VERSION} for all users of this computer into $INSTDIR, and starts \
-    it at every logon. A running Orientix is ended first.$\r$\n$\r$\nClick Next to continue."
+!define MUI_FINISHPAGE_TEXT_REBOOT "$(TEXT_FINISH_REBOOT)"
+!define MUI_WELCOMEPAGE_TEXT "$(TEXT_WELCOME)"
 !insertmacro MUI_PAGE_WELCOME
 Page custom ChoicePage ChoicePageLeave
 !insertmacro MUI_PAGE_INSTFILES
@@ -98,12 +96,131 @@ Page custom ChoicePage ChoicePageLeave
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
+!insertmacro MUI_LANGUAGE "German"
+
+; Every text of the pages and messages, in English and German. The pages speak the system's
+; language, as Orientix and its help do: German on every German system, English on any other.
+LangString TEXT_WELCOME ${LANG_ENGLISH} "Orientix keeps the picture of your tablet PC upright.$\r$\n$\r$\n\
+    Setup installs Orientix ${VERSION} for all users of this computer into $INSTDIR, and starts \
+    it at every logon. A running Orientix is ended first.$\r$\n$\r$\nClick Next to continue."
+LangString TEXT_WELCOME ${LANG_GERMAN} "Orientix sorgt dafür, dass das Bild Ihres Tablet-PCs \
+    immer richtig herum steht.$\r$\n$\r$\nDas Setup installiert Orientix ${VERSION} für alle \
+    Benutzer dieses Computers in $INSTDIR und startet es bei jeder Anmeldung. Ein laufendes \
+    Orientix wird vorher beendet.$\r$\n$\r$\nKlicken Sie auf Weiter, um fortzufahren."
+LangString TEXT_CHOICE_TITLE ${LANG_ENGLISH} "Rotation and battery"
+LangString TEXT_CHOICE_TITLE ${LANG_GERMAN} "Drehung und Akku"
+LangString TEXT_CHOICE_SUBTITLE ${LANG_ENGLISH} "Choose how Orientix turns the picture. \
+    Unchecked is Orientix as delivered."
+LangString TEXT_CHOICE_SUBTITLE ${LANG_GERMAN} "Wählen Sie, wie Orientix das Bild dreht. Ohne \
+    Häkchen arbeitet Orientix wie ausgeliefert."
+LangString TEXT_STEADIER ${LANG_ENGLISH} "&Steadier rotation"
+LangString TEXT_STEADIER ${LANG_GERMAN} "&Ruhigere Drehung"
+LangString TEXT_STEADIER_NOTE ${LANG_ENGLISH} "Fewer turns when you did not mean one (a glance \
+    aside, carrying the tablet), for about a quarter of a second more before a turn you want."
+LangString TEXT_STEADIER_NOTE ${LANG_GERMAN} "Weniger Drehungen, die Sie nicht wollten (ein \
+    Blick zur Seite, das Tablet unter dem Arm getragen), dafür etwa eine Viertelsekunde länger \
+    bis zu einer Drehung, die Sie wollen."
+LangString TEXT_BATTERY ${LANG_ENGLISH} "Save &battery while nothing can turn"
+LangString TEXT_BATTERY ${LANG_GERMAN} "&Akku sparen, solange sich nichts drehen kann"
+LangString TEXT_BATTERY_NOTE ${LANG_ENGLISH} "No wake-ups while the picture cannot turn: while \
+    rotation is paused, another user is at the computer, an external monitor is in use or the \
+    display is off (as far as the antenna gain control allows), Orientix stops looking at the \
+    sensor, and looks again as soon as that ends."
+LangString TEXT_BATTERY_NOTE ${LANG_GERMAN} "Kein Aufwachen, solange sich das Bild nicht drehen \
+    kann: Solange die Drehung angehalten ist, ein anderer Benutzer am Computer ist, ein externer \
+    Bildschirm benutzt wird oder die Anzeige aus ist (soweit die Steuerung der \
+    Antennenverstärkung es erlaubt), fragt Orientix den Sensor nicht ab, und es fragt wieder, \
+    sobald das vorbei ist."
+LangString TEXT_CHOICE_ADMIN ${LANG_ENGLISH} "Administrators find these lines in setting.ini of \
+    each language folder; installing again changes the choice."
+LangString TEXT_CHOICE_ADMIN ${LANG_GERMAN} "Administratoren finden diese Zeilen in der \
+    setting.ini jedes Sprachordners; eine erneute Installation ändert die Auswahl."
+LangString TEXT_FINISH_START ${LANG_ENGLISH} "Start Orientix now"
+LangString TEXT_FINISH_START ${LANG_GERMAN} "Orientix jetzt starten"
+LangString TEXT_FINISH_GUIDE ${LANG_ENGLISH} "Show the user guide"
+LangString TEXT_FINISH_GUIDE ${LANG_GERMAN} "Benutzerhandbuch anzeigen"
+LangString TEXT_FINISH_REBOOT ${LANG_ENGLISH} "Orientix ${VERSION} is installed. A copy of \
+    Orientix that could not be ended (another user's, or one waiting at its message) still holds \
+    files of the older version: they are replaced when the computer restarts, and Orientix \
+    ${VERSION} starts at the next logon after that."
+LangString TEXT_FINISH_REBOOT ${LANG_GERMAN} "Orientix ${VERSION} ist installiert. Ein Orientix, \
+    das nicht beendet werden konnte (das eines anderen Benutzers oder eines, das auf seine \
+    Meldung wartet), hält noch Dateien der älteren Version fest: Sie werden beim Neustart des \
+    Computers ersetzt, und danach startet Orientix ${VERSION} bei der nächsten Anmeldung."
+; $Named: the file a message is about.
+LangString TEXT_IN_USE_REPLACED ${LANG_ENGLISH} "$Named is in use: replaced at the next restart"
+LangString TEXT_IN_USE_REPLACED ${LANG_GERMAN} "$Named wird benutzt: wird beim nächsten Neustart \
+    ersetzt"
+LangString TEXT_IN_USE_MOVED ${LANG_ENGLISH} "$Named is in use: moved aside, removed at the next \
+    restart"
+LangString TEXT_IN_USE_MOVED ${LANG_GERMAN} "$Named wird benutzt: beiseitegelegt, wird beim \
+    nächsten Neustart entfernt"
+LangString TEXT_KEPT_EDITED ${LANG_ENGLISH} "Kept the edited $Named, without this page's choices"
+LangString TEXT_KEPT_EDITED ${LANG_GERMAN} "Die bearbeitete $Named bleibt, ohne die Auswahl dieser \
+    Seite"
+LangString TEXT_CANNOT_WRITE ${LANG_ENGLISH} "Could not write $Named."
+LangString TEXT_CANNOT_WRITE ${LANG_GERMAN} "$Named konnte nicht geschrieben werden."
+LangString TEXT_CANNOT_WRITE_LINES ${LANG_ENGLISH} "Could not write the chosen lines into $Named."
+LangString TEXT_CANNOT_WRITE_LINES ${LANG_GERMAN} "Die gewählten Zeilen konnten nicht in $Named \
+    geschrieben werden."
+LangString TEXT_ENDING ${LANG_ENGLISH} "Ending the running Orientix"
+LangString TEXT_ENDING ${LANG_GERMAN} "Das laufende Orientix wird beendet"
+LangString TEXT_REPLACED_AT_RESTART ${LANG_ENGLISH} "Files in use are replaced at the next restart"
+LangString TEXT_REPLACED_AT_RESTART ${LANG_GERMAN} "Dateien, die benutzt werden, werden beim \
+    nächsten Neustart ersetzt"
+LangString TEXT_REMOVED_AT_RESTART ${LANG_ENGLISH} "Files in use are removed at the next restart"
+LangString TEXT_REMOVED_AT_RESTART ${LANG_GERMAN} "Dateien, die benutzt werden, werden beim \
+    nächsten Neustart entfernt"
+LangString TEXT_NEEDS_X64 ${LANG_ENGLISH} "Orientix needs 64-bit Windows."
+LangString TEXT_NEEDS_X64 ${LANG_GERMAN} "Orientix braucht ein 64-Bit-Windows."
+LangString TEXT_NEEDS_ADMIN ${LANG_ENGLISH} "Installing Orientix needs administrator rights."
+LangString TEXT_NEEDS_ADMIN ${LANG_GERMAN} "Um Orientix zu installieren, brauchen Sie \
+    Administratorrechte."
+LangString TEXT_NEWER ${LANG_ENGLISH} "Orientix $Installed is installed, which is newer than \
+    this installer's ${VERSION}. Nothing was changed.$\r$\n$\r$\nTo go back to ${VERSION}, \
+    remove Orientix $Installed first (Programs and Features)."
+LangString TEXT_NEWER ${LANG_GERMAN} "Installiert ist Orientix $Installed, neuer als die \
+    Version ${VERSION} dieses Setups. Es wurde nichts geändert.$\r$\n$\r$\nUm zu ${VERSION} \
+    zurückzukehren, entfernen Sie zuerst Orientix $Installed (Programme und Funktionen)."
+LangString TEXT_NO_SHELL_START ${LANG_ENGLISH} "Orientix could not be started for the signed-in \
+    user: no desktop shell runs in this session. It starts at the next logon."
+LangString TEXT_NO_SHELL_START ${LANG_GERMAN} "Orientix konnte für den angemeldeten Benutzer \
+    nicht gestartet werden: In dieser Sitzung läuft keine Desktop-Shell. Es startet bei der \
+    nächsten Anmeldung."
+LangString TEXT_NO_SHELL_GUIDE ${LANG_ENGLISH} "The user guide could not be opened for the \
+    signed-in user: no desktop shell runs in this session. It is $INSTDIR\Readme.html, and the \
+    Help item of Orientix's menu opens it."
+LangString TEXT_NO_SHELL_GUIDE ${LANG_GERMAN} "Das Benutzerhandbuch konnte für den angemeldeten \
+    Benutzer nicht geöffnet werden: In dieser Sitzung läuft keine Desktop-Shell. Es liegt unter \
+    $INSTDIR\German\Readme.html, und der Eintrag „Hilfe“ im Menü von Orientix öffnet es."
+LangString TEXT_REMOVE_NEEDS_ADMIN ${LANG_ENGLISH} "Removing Orientix needs administrator rights."
+LangString TEXT_REMOVE_NEEDS_ADMIN ${LANG_GERMAN} "Um Orientix zu entfernen, brauchen Sie \
+    Administratorrechte."
+LangString TEXT_REMOVED_REBOOT ${LANG_ENGLISH} "Orientix is removed. A copy of Orientix that \
+    could not be ended (another user's, or one waiting at its message) still holds some of its \
+    files: they are removed when the computer restarts."
+LangString TEXT_REMOVED_REBOOT ${LANG_GERMAN} "Orientix ist entfernt. Ein Orientix, das nicht \
+    beendet werden konnte (das eines anderen Benutzers oder eines, das auf seine Meldung \
+    wartet), hält noch einige seiner Dateien fest: Sie werden beim Neustart des Computers \
+    entfernt."
+
+; The system's language (GetSystemDefaultLangID), German for every German variant.
+!macro PickLanguage
+  System::Call 'kernel32::GetSystemDefaultLangID() i .r0'
+  IntOp $0 $0 & 0x3FF
+  ${If} $0 = 0x07
+    StrCpy $LANGUAGE ${LANG_GERMAN}
+  ${Else}
+    StrCpy $LANGUAGE ${LANG_ENGLISH}
+  ${EndIf}
+!macroend
 
 Var Installed ; the version found installed, empty when none
 Var Steadier ; 1: the steadier rotation's lines go into setting.ini
 Var StopTimerWhenIdle ; 1: [Power] StopTimerWhenIdle=1 goes into setting.ini
 Var SteadierBox
 Var StopTimerBox
+Var Named ; the file a message names
 
 !include "${CHOICE_LINES}"
 
@@ -126,13 +243,15 @@ Var MadeFolder ; the outermost folder this installation made, "" when it made no
     File "/oname=${TARGET}.new" "${SOURCE}"
     ${IfNot} ${Errors}
       Rename /REBOOTOK "${TARGET}.new" "${TARGET}"
-      DetailPrint "${TARGET} is in use: replaced at the next restart"
+      StrCpy $Named "${TARGET}"
+      DetailPrint "$(TEXT_IN_USE_REPLACED)"
     ${EndIf}
   ${Else}
     File "/oname=${TARGET}" "${SOURCE}"
   ${EndIf}
   ${If} ${Errors}
-    !insertmacro Fail "Could not write ${TARGET}."
+    StrCpy $Named "${TARGET}"
+    !insertmacro Fail "$(TEXT_CANNOT_WRITE)"
   ${EndIf}
 !macroend
 !macro InstallFile NAME
@@ -179,7 +298,8 @@ Var MadeFolder ; the outermost folder this installation made, "" when it made no
   ${EndIf}
   ${If} $R1 != ""
   ${AndIf} $R1 != $R0
-    DetailPrint "Kept the edited ${LANGUAGE}\setting.ini, without this page's choices"
+    StrCpy $Named "${LANGUAGE}\setting.ini"
+    DetailPrint "$(TEXT_KEPT_EDITED)"
   ${Else}
     !insertmacro PutFile "${PROGRAM_DIR}\${LANGUAGE}\setting.ini" "$INSTDIR\${LANGUAGE}\setting.ini"
     ; The file as put down: the one that waits for the restart, if so.
@@ -195,7 +315,8 @@ Var MadeFolder ; the outermost folder this installation made, "" when it made no
       WriteINIStr "$R2" "Power" "StopTimerWhenIdle" "1"
     ${EndIf}
     ${If} ${Errors}
-      !insertmacro Fail "Could not write the chosen lines into $R2."
+      StrCpy $Named "$R2"
+      !insertmacro Fail "$(TEXT_CANNOT_WRITE_LINES)"
     ${EndIf}
     ${If} $Steadier == 1
     ${OrIf} $StopTimerWhenIdle == 1
@@ -270,7 +391,8 @@ Function ${UN}PutAside
     StrCpy $0 0
   ${Else}
     Delete /REBOOTOK $1
-    DetailPrint "$0 is in use: moved aside, removed at the next restart"
+    StrCpy $Named "$0"
+    DetailPrint "$(TEXT_IN_USE_MOVED)"
     StrCpy $0 1
   ${EndIf}
   Pop $1
@@ -284,7 +406,7 @@ FunctionEnd
 !macro EndRunningCopy UN
 Function ${UN}EndRunningCopy
   ${If} ${FileExists} "$INSTDIR\orientix.exe"
-    DetailPrint "Ending the running Orientix"
+    DetailPrint "$(TEXT_ENDING)"
     ExecWait '"$INSTDIR\orientix.exe" /e'
   ${EndIf}
 FunctionEnd
@@ -293,17 +415,18 @@ FunctionEnd
 !insertmacro EndRunningCopy "un."
 
 Function .onInit
+  !insertmacro PickLanguage
   SetRegView 64
   SetShellVarContext all
   ${IfNot} ${RunningX64}
-    MessageBox MB_OK|MB_ICONSTOP "Orientix needs 64-bit Windows." /SD IDOK
+    MessageBox MB_OK|MB_ICONSTOP "$(TEXT_NEEDS_X64)" /SD IDOK
     SetErrorLevel 2
     Quit
   ${EndIf}
   UserInfo::GetAccountType
   Pop $0
   ${If} $0 != "Admin"
-    MessageBox MB_OK|MB_ICONSTOP "Installing Orientix needs administrator rights." /SD IDOK
+    MessageBox MB_OK|MB_ICONSTOP "$(TEXT_NEEDS_ADMIN)" /SD IDOK
     SetErrorLevel 2
     Quit
   ${EndIf}
@@ -311,9 +434,7 @@ Function .onInit
   ${If} $Installed != ""
     ${VersionCompare} $Installed "${VERSION}" $0
     ${If} $0 == 1
-      MessageBox MB_OK|MB_ICONSTOP "Orientix $Installed is installed, which is newer than \
-          this installer's ${VERSION}. Nothing was changed.$\r$\n$\r$\nTo go back to \
-          ${VERSION}, remove Orientix $Installed first (Programs and Features)." /SD IDOK
+      MessageBox MB_OK|MB_ICONSTOP "$(TEXT_NEWER)" /SD IDOK
       SetErrorLevel 2
       Quit
     ${EndIf}
@@ -366,27 +487,21 @@ FunctionEnd
 ; How Orientix turns the picture and whether it wakes while nothing can turn. Both unchecked is
 ; Orientix as delivered.
 Function ChoicePage
-  !insertmacro MUI_HEADER_TEXT "Rotation and battery" \
-      "Choose how Orientix turns the picture. Unchecked is Orientix as delivered."
+  !insertmacro MUI_HEADER_TEXT "$(TEXT_CHOICE_TITLE)" "$(TEXT_CHOICE_SUBTITLE)"
   nsDialogs::Create 1018
   Pop $0
   ${If} $0 == error
     Abort
   ${EndIf}
-  ${NSD_CreateCheckbox} 0 0 100% 12u "&Steadier rotation"
+  ${NSD_CreateCheckbox} 0 0 100% 12u "$(TEXT_STEADIER)"
   Pop $SteadierBox
-  ${NSD_CreateLabel} 12u 13u -12u 28u "Fewer turns when you did not mean one (a glance aside, \
-      carrying the tablet), for about a quarter of a second more before a turn you want."
+  ${NSD_CreateLabel} 12u 13u -12u 28u "$(TEXT_STEADIER_NOTE)"
   Pop $0
-  ${NSD_CreateCheckbox} 0 48u 100% 12u "Save &battery while nothing can turn"
+  ${NSD_CreateCheckbox} 0 48u 100% 12u "$(TEXT_BATTERY)"
   Pop $StopTimerBox
-  ${NSD_CreateLabel} 12u 61u -12u 36u "No wake-ups while the picture cannot turn: while \
-      rotation is paused, another user is at the computer, an external monitor is in use or the \
-      display is off (as far as the antenna gain control allows), Orientix stops looking at the \
-      sensor, and looks again as soon as that ends."
+  ${NSD_CreateLabel} 12u 61u -12u 36u "$(TEXT_BATTERY_NOTE)"
   Pop $0
-  ${NSD_CreateLabel} 0 102u 100% 24u "Administrators find these lines in setting.ini of each \
-      language folder; installing again changes the choice."
+  ${NSD_CreateLabel} 0 102u 100% 24u "$(TEXT_CHOICE_ADMIN)"
   Pop $0
   ${If} $Steadier == 1
     ${NSD_Check} $SteadierBox
@@ -469,7 +584,7 @@ Section "Orientix"
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
   ${If} ${RebootFlag}
-    DetailPrint "Files in use are replaced at the next restart"
+    DetailPrint "$(TEXT_REPLACED_AT_RESTART)"
     SetErrorLevel 3010
   ${EndIf}
 SectionEnd
@@ -483,8 +598,7 @@ Function StartForTheUser
   Call StartInTheShell
   Pop $0
   ${If} $0 != 0
-    MessageBox MB_OK|MB_ICONINFORMATION "Orientix could not be started for the signed-in user: \
-        no desktop shell runs in this session. It starts at the next logon."
+    MessageBox MB_OK|MB_ICONINFORMATION "$(TEXT_NO_SHELL_START)"
   ${EndIf}
 FunctionEnd
 Function ShowGuideForTheUser
@@ -492,9 +606,7 @@ Function ShowGuideForTheUser
   Call StartInTheShell
   Pop $0
   ${If} $0 != 0
-    MessageBox MB_OK|MB_ICONINFORMATION "The user guide could not be opened for the signed-in \
-        user: no desktop shell runs in this session. It is $INSTDIR\Readme.html, and the \
-        Help item of Orientix's menu opens it."
+    MessageBox MB_OK|MB_ICONINFORMATION "$(TEXT_NO_SHELL_GUIDE)"
   ${EndIf}
 FunctionEnd
 ; The file to open on the stack; ShellStart's exit code back (0 handed to the shell).
@@ -517,12 +629,13 @@ Function StartInTheShell
 FunctionEnd
 
 Function un.onInit
+  !insertmacro PickLanguage
   SetRegView 64
   SetShellVarContext all
   UserInfo::GetAccountType
   Pop $0
   ${If} $0 != "Admin"
-    MessageBox MB_OK|MB_ICONSTOP "Removing Orientix needs administrator rights." /SD IDOK
+    MessageBox MB_OK|MB_ICONSTOP "$(TEXT_REMOVE_NEEDS_ADMIN)" /SD IDOK
     SetErrorLevel 2
     Quit
   ${EndIf}
@@ -565,15 +678,13 @@ Section "Uninstall"
   Delete "${HELP_SHORTCUT}"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
   ${If} ${RebootFlag}
-    DetailPrint "Files in use are removed at the next restart"
+    DetailPrint "$(TEXT_REMOVED_AT_RESTART)"
     SetErrorLevel 3010
   ${EndIf}
 SectionEnd
 
 Function un.onUninstSuccess
   ${If} ${RebootFlag}
-    MessageBox MB_OK|MB_ICONINFORMATION "Orientix is removed. A copy of Orientix that could not \
-        be ended (another user's, or one waiting at its message) still holds some of its \
-        files: they are removed when the computer restarts." /SD IDOK
+    MessageBox MB_OK|MB_ICONINFORMATION "$(TEXT_REMOVED_REBOOT)" /SD IDOK
   ${EndIf}
 FunctionEnd
