@@ -208,6 +208,7 @@ void ResetDetection(DetectionState& d) {
     d.ignoring = 0;
     d.sawSample = 0;
     d.afterGap = 0;
+    d.gapPassedOver = 0;
     d.shownDir = -1;
     d.left = 0;
     d.creditMs = 0;
@@ -228,7 +229,10 @@ Direction DetectSample(const AppState& state, const CDebugTrace& trace, Detectio
     }
     int gapMs = GapMs(state);
     if (gapMs != 0) {
-        d.afterGap = d.sawSample != 0 && AfterSampleGap(d.lastSampleTick, d.now, gapMs) ? 1 : 0;
+        // A gap whose first sample was passed over is the next counted sample's gap.
+        bool gap = d.sawSample != 0 && AfterSampleGap(d.lastSampleTick, d.now, gapMs);
+        d.afterGap = gap || d.gapPassedOver != 0 ? 1 : 0;
+        d.gapPassedOver = 0;
         d.sawSample = 1;
         d.lastSampleTick = d.now;
     }
@@ -237,6 +241,7 @@ Direction DetectSample(const AppState& state, const CDebugTrace& trace, Detectio
     refined = LimitLean(state, sample, refined, d.shownDir != -1 ? d.shownDir : display);
     if (refined == kSampleIgnored) {
         trace.Trace(u"* Gravity : Sample ignored", kLevel);
+        d.gapPassedOver = d.afterGap;
         if (state.detectFastIntervalMs != 0) {
             if (d.ignoring == 0) {
                 d.ignoring = 1;
@@ -356,9 +361,11 @@ std::uint32_t DetectThresholdMs(const AppState& state, const DetectionState& d) 
     if (state.detectLeaveCreditMs == 0) {
         return static_cast<std::uint32_t>(full);
     }
+    // MinimumHold bounds the shortening only: a least hold above the full one lengthens nothing.
+    std::int64_t least = std::min<std::int64_t>(state.detectMinimumHoldMs, full);
     std::int64_t credited = full - static_cast<std::int64_t>(d.creditMs);
     return static_cast<std::uint32_t>(
-        std::max<std::int64_t>(std::max<std::int64_t>(credited, state.detectMinimumHoldMs), 0));
+        std::max<std::int64_t>(std::max<std::int64_t>(credited, least), 0));
 }
 
 void DetectHoldDecided(const AppState& state, DetectionState& d, Direction gravity,

@@ -36,7 +36,8 @@
 //
 // Beside them, setting.ini's [Power] FlatInterval (milliseconds, 1000 to 60000): while the
 // tablet lies flat and still the observer looks this often instead of at the observing interval
-// (DetectFlatRest); the first sample that moves brings the period back at once.
+// (DetectFlatRest), when that is longer; the first sample that moves brings the period back at
+// once.
 //
 // The observer calls the options as one stage, at named points of its tick (DetectSample and
 // the Detect... functions below); the stage keeps what it needs between ticks in its own
@@ -81,6 +82,7 @@ struct DetectionState {
     std::uint32_t lastSampleTick = 0;
     std::int32_t sawSample = 0;
     std::int32_t afterGap = 0;
+    std::int32_t gapPassedOver = 0; // the sample after a gap was passed over (GravityTolerance)
     // LeaveCredit: the display's direction (gravity frame, -1 unknown), when the gravity first
     // no longer showed it, and the credit of the direction being held.
     Direction shownDir = -1;

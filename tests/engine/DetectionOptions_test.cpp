@@ -309,6 +309,46 @@ TEST_F(DetectionOptionsTest, ASampleAfterAGapStartsTheHoldAfresh) {
     EXPECT_EQ(PanelDirection(), 270);
 }
 
+// A gap whose first sample is passed over (GravityTolerance) is still a gap for the next sample
+// that counts: the stalled time is not held, in elapsed time or in periods.
+TEST_F(DetectionOptionsTest, AGapEndedByAPassedOverSampleStillStartsTheHoldAfresh) {
+    struct Case {
+        int fastMs, gapMs;
+        std::uint64_t periodMs;
+    };
+    const Case cases[] = {{100, 0, 100}, {100, 2000, 100}, {0, 2000, 500}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "fast " << c.fastMs << ", gap " << c.gapMs);
+        Start();
+        R().state.detectFastIntervalMs = c.fastMs;
+        R().state.detectHoldGapMs = c.gapMs;
+        R().state.detectGravityTolerance = 10;
+        TurnPanelByHand(0);
+        Hold(0, -20, 60); // 90
+        Tick();
+        M().clock.Advance(c.periodMs);
+        Tick();
+        M().clock.Advance(3600000); // the display off for an hour, the timer stopped
+        Hold(0, -20, 100);          // its first sample shaken: passed over
+        EXPECT_TRUE(Has(Tick(), u"* Gravity : Sample ignored"));
+        Hold(0, -20, 60);
+        M().clock.Advance(c.periodMs);
+        Lines resumed = Tick();
+        EXPECT_TRUE(Has(resumed, u"* Gravity : Sample gap, hold restarted"));
+        EXPECT_EQ(PanelDirection(), 0) << "the stall counted as held";
+        // Held from the sample after the gap on, it turns after the full hold.
+        std::uint64_t heldMs = 0;
+        while (PanelDirection() != 90 && heldMs < 5000) {
+            M().clock.Advance(c.periodMs);
+            Tick();
+            heldMs += c.periodMs;
+        }
+        EXPECT_EQ(heldMs, 1000u);
+        // Past that one, samples in time are no gap.
+        EXPECT_FALSE(Has(Tick(), u"* Gravity : Sample gap, hold restarted"));
+    }
+}
+
 TEST_F(DetectionOptionsTest, FastIntervalLooksFastOnlyWhileANewDirectionIsHeld) {
     Start();
     R().state.detectFastIntervalMs = 100;
@@ -558,6 +598,9 @@ TEST_F(DetectionOptionsTest, TheTimeTakenToLeaveTheDisplaysDirectionShortensTheH
         {"left slower still: the credit's bound", 100, 1000, false, 500, 1000, 500, 1200},
         {"the least hold", 100, 2000, false, 1500, 1000, 1500, 1000},
         {"no least hold", 100, 2000, false, 1500, 0, 1500, 200},
+        // The least hold bounds the shortening only: above the full hold it lengthens nothing.
+        {"a least hold above the full hold", 100, 400, false, 500, 2000, 400, 1700},
+        {"a least hold above the full hold, no credit", 100, 0, false, 500, 2000, 0, 1700},
         // Left at once, back 100 ms later, left again 100 ms after that: 900 ms, not 1100.
         {"came back in between: left anew", 100, 1000, true, 1500, 0, 900, 800},
         {"counted in periods", 0, 1000, false, 500, 1000, 500, 1500},
@@ -736,6 +779,30 @@ TEST_F(DetectionOptionsTest, ATurnFromLyingAtRestWaitsAtMostOneFlatInterval) {
         EXPECT_EQ(waitedMs, restMs - c.pickedUpAfterMs + 1000);
         EXPECT_LE(waitedMs, restMs + 1000u);
         EXPECT_EQ(timerMs, 500u) << "turned: at the observing interval";
+    }
+}
+
+// The rest only ever lengthens the period: a FlatInterval no longer than the observing
+// interval leaves the timer at the observing interval.
+TEST_F(DetectionOptionsTest, AFlatIntervalNoLongerThanTheObservingIntervalNeverRests) {
+    const int cases[][2] = {{2000, 1000}, {2000, 2000}, {1000, 1000}, {2000, 2001}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "observing " << c[0] << ", flat " << c[1]);
+        Start();
+        R().state.observeIntervalMs = c[0];
+        R().state.flatIntervalMs = c[1];
+        Hold(0, 0, 64); // lying still
+        std::uint32_t period = 0;
+        bool changed = false;
+        for (int i = 0; i < 8; ++i) {
+            Tick();
+            if (TakeObservingPeriodChange(E(), period)) {
+                changed = true;
+                EXPECT_EQ(period, static_cast<std::uint32_t>(c[1]));
+            }
+            M().clock.Advance(static_cast<std::uint64_t>(c[0]));
+        }
+        EXPECT_EQ(changed, c[1] > c[0]);
     }
 }
 
