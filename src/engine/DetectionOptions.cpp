@@ -27,10 +27,6 @@ std::int32_t WithinOrOff(int value, int least, int most) {
     return value >= least && value <= most ? value : 0;
 }
 
-std::int32_t Option(const CSettingMgr& settings, const win::WCHAR* key, int least, int most) {
-    return WithinOrOff(settings.GetDetectionSetting(key), least, most);
-}
-
 // Whether the sample's magnitude lies within `percent` of 1 g. In squares, to stay in integers:
 // at most 3 * 128 * 128 * 100 * 100 and 128 * 199 * 128 * 199.
 bool NearOneG(const GravitySample& s, int percent) {
@@ -58,40 +54,119 @@ int AxisTowards(const GravitySample& s, Direction direction) {
 
 } // namespace
 
+namespace {
+
+// The least StillSpread: the sensor's noise (a standard deviation of about 0.6 counts, read in
+// whole counts) spans up to 4 counts on an axis over a hold of a few seconds held still; a
+// narrower spread restarts nearly every hold.
+constexpr int kLeastStillSpread = 4;
+
+// The accepted range of each [Detection] key, given the ones read before it: a range that
+// keeps the display able to turn.
+struct Range {
+    std::int32_t least;
+    std::int32_t most;
+};
+
+// The axis must be able to reach its tilt below 1 g: a reading of 1 g is a tablet upright to
+// the degree, which noise alone takes away.
+constexpr int kMostTiltCounts = kCountsPerG - 1;
+
+Range HoldGapRange(const AppState& state) {
+    // A gap no longer than two periods is met by every late tick: the hold starts again at
+    // every sample. Twice the longer of the periods it may run at, as the implicit gap.
+    std::int64_t longer = std::max(state.observeIntervalMs, state.detectFastIntervalMs);
+    return {static_cast<std::int32_t>(std::min(2 * longer, kMostGapMs)),
+            static_cast<std::int32_t>(kMostGapMs)};
+}
+
+Range HysteresisRange(const AppState& state) {
+    // Another direction needs its axis the larger tilt threshold and this much beyond it.
+    int tilt = std::max(state.pitchThreshold, state.rollThreshold);
+    return {1, std::max(kMostTiltCounts - tilt, 0)};
+}
+
+} // namespace
+
 void LoadDetectionSettings(AppState& state, const CDebugTrace& trace, const CSettingMgr& settings) {
-    // Each key with its largest accepted value and its trace line, in the trace's order.
+    // Each key with its accepted range and its trace lines, in the trace's order: a value
+    // above 0 outside the range is traced as refused and its option stays off (0 or less, a
+    // missing key, an empty value or a text: not set).
     struct Key {
         const char16_t* name;
-        std::int32_t min;
-        std::int32_t max;
+        Range (*range)(const AppState& state);
         const char16_t* traced;
+        const char16_t* refused;
         std::int32_t AppState::*value;
     };
     static const Key keys[] = {
-        {u"GravityTolerance", 1, 99, u"INI::Detection Gravity Tolerance =",
+        {u"GravityTolerance",
+         [](const AppState&) {
+             return Range{1, 99};
+         },
+         u"INI::Detection Gravity Tolerance =", u"INI::Detection Gravity Tolerance refused =",
          &AppState::detectGravityTolerance},
-        {u"ShakeTolerance", 1, 99, u"INI::Detection Shake Tolerance =",
+        {u"ShakeTolerance",
+         [](const AppState&) {
+             return Range{1, 99};
+         },
+         u"INI::Detection Shake Tolerance =", u"INI::Detection Shake Tolerance refused =",
          &AppState::detectShakeTolerance},
-        {u"Hysteresis", 1, 64, u"INI::Detection Hysteresis =", &AppState::detectHysteresis},
-        {u"UpsideDownTilt", 1, 64, u"INI::Detection Upside Down Tilt =",
+        {u"Hysteresis", HysteresisRange, u"INI::Detection Hysteresis =",
+         u"INI::Detection Hysteresis refused =", &AppState::detectHysteresis},
+        {u"UpsideDownTilt",
+         [](const AppState&) {
+             return Range{1, kMostTiltCounts};
+         },
+         u"INI::Detection Upside Down Tilt =", u"INI::Detection Upside Down Tilt refused =",
          &AppState::detectUpsideDownTilt},
-        {u"FastInterval", 1, 60000, u"INI::Detection Fast Interval =",
+        {u"FastInterval",
+         [](const AppState&) {
+             return Range{1, 60000};
+         },
+         u"INI::Detection Fast Interval =", u"INI::Detection Fast Interval refused =",
          &AppState::detectFastIntervalMs},
-        {u"StillSpread", 1, 255, u"INI::Detection Still Spread =", &AppState::detectStillSpread},
-        {u"HoldGap", 1, 3600000, u"INI::Detection Hold Gap =", &AppState::detectHoldGapMs},
-        {u"GainHold", 1, 3600000, u"INI::Detection Gain Hold =", &AppState::detectGainHoldMs},
-        {u"LeaveCredit", 1, 60000, u"INI::Detection Leave Credit =",
+        {u"StillSpread",
+         [](const AppState&) {
+             return Range{kLeastStillSpread, 255};
+         },
+         u"INI::Detection Still Spread =", u"INI::Detection Still Spread refused =",
+         &AppState::detectStillSpread},
+        {u"HoldGap", HoldGapRange, u"INI::Detection Hold Gap =",
+         u"INI::Detection Hold Gap refused =", &AppState::detectHoldGapMs},
+        {u"GainHold",
+         [](const AppState&) {
+             return Range{1, 3600000};
+         },
+         u"INI::Detection Gain Hold =", u"INI::Detection Gain Hold refused =",
+         &AppState::detectGainHoldMs},
+        {u"LeaveCredit",
+         [](const AppState&) {
+             return Range{1, 60000};
+         },
+         u"INI::Detection Leave Credit =", u"INI::Detection Leave Credit refused =",
          &AppState::detectLeaveCreditMs},
-        {u"MinimumHold", 1, 60000, u"INI::Detection Minimum Hold =",
+        {u"MinimumHold",
+         [](const AppState&) {
+             return Range{1, 60000};
+         },
+         u"INI::Detection Minimum Hold =", u"INI::Detection Minimum Hold refused =",
          &AppState::detectMinimumHoldMs},
-        {u"LeanLimit", 30, 89, u"INI::Detection Lean Limit =", &AppState::detectLeanLimit},
+        {u"LeanLimit",
+         [](const AppState&) {
+             return Range{30, 89};
+         },
+         u"INI::Detection Lean Limit =", u"INI::Detection Lean Limit refused =",
+         &AppState::detectLeanLimit},
     };
     for (const Key& key : keys) {
-        state.*key.value = Option(settings, key.name, key.min, key.max);
-    }
-    for (const Key& key : keys) {
+        int value = settings.GetDetectionSetting(key.name);
+        Range range = key.range(state);
+        state.*key.value = WithinOrOff(value, range.least, range.most);
         if (state.*key.value != 0) {
-            trace.TraceValue(key.traced, state.*key.value, kLevel);
+            trace.TraceValue(key.traced, value, kLevel);
+        } else if (value > 0) {
+            trace.TraceValue(key.refused, value, kLevel);
         }
     }
 }

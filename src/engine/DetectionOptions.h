@@ -97,9 +97,11 @@ struct DetectionState {
     std::int32_t flatStill = 0;
 };
 
-// Start-up: reads the [Detection] keys into the state's detect* fields. A missing, empty,
-// zero, negative or out-of-range value leaves its option off; only the options that are on
-// write a trace line.
+// Start-up: reads the [Detection] keys into the state's detect* fields, after the gravity
+// settings and the observing interval (the accepted Hysteresis follows the tilts, the accepted
+// HoldGap the periods). A missing, empty, zero or negative value leaves its option off without
+// a word; one above 0 outside the range that keeps the display able to turn leaves it off and
+// is traced as refused.
 void LoadDetectionSettings(AppState& state, const CDebugTrace& trace, const CSettingMgr& settings);
 
 // FlatInterval: the [Power] value when it lies within 1000 to 60000 ms, else 0 (off).

@@ -15,6 +15,10 @@ using engine_test::Machine;
 using engine_test::T;
 using engine_test::V;
 
+bool Has(const Lines& lines, const win::WCHAR* line) {
+    return std::find(lines.begin(), lines.end(), T(line)) != lines.end();
+}
+
 AppState Thresholds() {
     AppState state;
     state.pitchThreshold = 9;
@@ -163,7 +167,11 @@ TEST_F(DetectionOptionsTest, SettingIniSwitchesOnTheHoldOptionsWithinTheirRange)
          255,
          3600000,
          {V(u"INI::Detection Still Spread =", 255), V(u"INI::Detection Hold Gap =", 3600000)}},
-        {"[Detection]\r\nStillSpread=256\r\nHoldGap=3600001\r\n", 0, 0, {}},
+        {"[Detection]\r\nStillSpread=256\r\nHoldGap=3600001\r\n",
+         0,
+         0,
+         {V(u"INI::Detection Still Spread refused =", 256),
+          V(u"INI::Detection Hold Gap refused =", 3600001)}},
         {"[Detection]\r\nStillSpread=0\r\nHoldGap=-1\r\n", 0, 0, {}},
     };
     for (const Case& c : cases) {
@@ -203,14 +211,16 @@ TEST_F(DetectionOptionsTest, SettingIniSwitchesEachOnWithinItsRange) {
          0,
          0,
          0,
-         {}},
-        {"[Detection]\r\nGravityTolerance=100\r\nHysteresis=65\r\nUpsideDownTilt=64\r\n",
+         {V(u"INI::Detection Fast Interval refused =", 60001)}},
+        {"[Detection]\r\nGravityTolerance=100\r\nHysteresis=65\r\nUpsideDownTilt=63\r\n",
          0,
          0,
          0,
-         64,
+         63,
          0,
-         {V(u"INI::Detection Upside Down Tilt =", 64)}},
+         {V(u"INI::Detection Gravity Tolerance refused =", 100),
+          V(u"INI::Detection Hysteresis refused =", 65),
+          V(u"INI::Detection Upside Down Tilt =", 63)}},
     };
     for (const Case& c : cases) {
         WriteSettingIni("", std::string("VarexMode=0\r\n") + c.lines);
@@ -223,6 +233,83 @@ TEST_F(DetectionOptionsTest, SettingIniSwitchesEachOnWithinItsRange) {
         EXPECT_EQ(s.detectUpsideDownTilt, c.upsideDown) << c.lines;
         EXPECT_EQ(s.detectFastIntervalMs, c.fastMs) << c.lines;
         EXPECT_EQ(Traced(), c.traced) << c.lines;
+    }
+}
+
+// Every key at the least and the most it accepts, and one past each: within, on and traced;
+// past, traced as refused and off (0, not set, is off without a word). The accepted ranges keep
+// the display able to turn: HoldGap above two of the longer period, Hysteresis and
+// UpsideDownTilt within reach of an axis below 1 g (64 counts), StillSpread above the noise.
+TEST_F(DetectionOptionsTest, EveryKeyIsOnWithinItsBoundsAndRefusedPastThem) {
+    struct Key {
+        const char* name;
+        int least, most;
+        const win::WCHAR* traced;
+        const win::WCHAR* refused;
+        std::int32_t AppState::*value;
+        const char* before; // lines read before the key
+        int pitch;          // GrvSensitivityPitch (-1: the fall-back, a tilt of 9 counts)
+    };
+    const Key keys[] = {
+        {"GravityTolerance", 1, 99, u"INI::Detection Gravity Tolerance =",
+         u"INI::Detection Gravity Tolerance refused =", &AppState::detectGravityTolerance, "", -1},
+        {"ShakeTolerance", 1, 99, u"INI::Detection Shake Tolerance =",
+         u"INI::Detection Shake Tolerance refused =", &AppState::detectShakeTolerance, "", -1},
+        // The tilt of 9 counts and 54 beyond it: 63.
+        {"Hysteresis", 1, 54, u"INI::Detection Hysteresis =",
+         u"INI::Detection Hysteresis refused =", &AppState::detectHysteresis, "", -1},
+        // GrvSensitivityPitch=10: a tilt of 20 counts, 43 beyond it.
+        {"Hysteresis", 1, 43, u"INI::Detection Hysteresis =",
+         u"INI::Detection Hysteresis refused =", &AppState::detectHysteresis, "", 10},
+        {"UpsideDownTilt", 1, 63, u"INI::Detection Upside Down Tilt =",
+         u"INI::Detection Upside Down Tilt refused =", &AppState::detectUpsideDownTilt, "", -1},
+        {"FastInterval", 1, 60000, u"INI::Detection Fast Interval =",
+         u"INI::Detection Fast Interval refused =", &AppState::detectFastIntervalMs, "", -1},
+        {"StillSpread", 4, 255, u"INI::Detection Still Spread =",
+         u"INI::Detection Still Spread refused =", &AppState::detectStillSpread, "", -1},
+        // Two observing periods of 500 ms, or two of a longer FastInterval.
+        {"HoldGap", 1000, 3600000, u"INI::Detection Hold Gap =",
+         u"INI::Detection Hold Gap refused =", &AppState::detectHoldGapMs, "", -1},
+        {"HoldGap", 1000, 3600000, u"INI::Detection Hold Gap =",
+         u"INI::Detection Hold Gap refused =", &AppState::detectHoldGapMs, "FastInterval=50\r\n",
+         -1},
+        {"HoldGap", 4000, 3600000, u"INI::Detection Hold Gap =",
+         u"INI::Detection Hold Gap refused =", &AppState::detectHoldGapMs, "FastInterval=2000\r\n",
+         -1},
+        {"GainHold", 1, 3600000, u"INI::Detection Gain Hold =",
+         u"INI::Detection Gain Hold refused =", &AppState::detectGainHoldMs, "", -1},
+        {"LeaveCredit", 1, 60000, u"INI::Detection Leave Credit =",
+         u"INI::Detection Leave Credit refused =", &AppState::detectLeaveCreditMs, "", -1},
+        {"MinimumHold", 1, 60000, u"INI::Detection Minimum Hold =",
+         u"INI::Detection Minimum Hold refused =", &AppState::detectMinimumHoldMs, "", -1},
+        {"LeanLimit", 30, 89, u"INI::Detection Lean Limit =",
+         u"INI::Detection Lean Limit refused =", &AppState::detectLeanLimit, "", -1},
+    };
+    for (const Key& key : keys) {
+        const int values[] = {key.least - 1, key.least, key.most, key.most + 1};
+        for (int value : values) {
+            SCOPED_TRACE(testing::Message() << key.name << "=" << value << " after " << key.before
+                                            << " pitch " << key.pitch);
+            WriteSettingIni("", std::string("VarexMode=0\r\n[Detection]\r\n") + key.before +
+                                    key.name + "=" + std::to_string(value) + "\r\n");
+            Start();
+            LoadGravitySettings(R().state, R().trace, 1000, key.pitch, -1);
+            Traced();
+            LoadDetectionSettings(R().state, R().trace, R().settings);
+            Lines traced = Traced();
+            bool within = value >= key.least && value <= key.most;
+            EXPECT_EQ(R().state.*key.value, within ? value : 0);
+            if (value <= 0) {
+                EXPECT_TRUE(traced.empty());
+            } else {
+                EXPECT_NE(std::find(traced.begin(), traced.end(),
+                                    V(within ? key.traced : key.refused, value)),
+                          traced.end());
+            }
+            EXPECT_EQ(std::find(traced.begin(), traced.end(),
+                                V(within ? key.refused : key.traced, value)),
+                      traced.end());
+        }
     }
 }
 
@@ -242,10 +329,6 @@ TEST_F(DetectionOptionsTest, APassedOverSampleNeitherGrowsNorRestartsTheHold) {
     Hold(0, -20, 60);
     Tick(); // the hold reaches 1000 ms with the third sample that counts
     EXPECT_EQ(PanelDirection(), 90);
-}
-
-bool Has(const Lines& lines, const win::WCHAR* line) {
-    return std::find(lines.begin(), lines.end(), T(line)) != lines.end();
 }
 
 TEST_F(DetectionOptionsTest, AReadingThatMovesWhileHeldStartsTheHoldAfresh) {
@@ -481,7 +564,8 @@ TEST_F(DetectionOptionsTest, SettingIniSwitchesOnTheLeaveCredit) {
         {"[Detection]\r\nLeaveCredit=60000\r\nMinimumHold=60001\r\n",
          60000,
          0,
-         {V(u"INI::Detection Leave Credit =", 60000)}},
+         {V(u"INI::Detection Leave Credit =", 60000),
+          V(u"INI::Detection Minimum Hold refused =", 60001)}},
         {"[Detection]\r\nLeaveCredit=0\r\nMinimumHold=-1\r\n", 0, 0, {}},
         // The least hold alone shortens nothing: no option is on.
         {"[Detection]\r\nMinimumHold=1000\r\n",
@@ -509,8 +593,6 @@ TEST_F(DetectionOptionsTest, SettingIniSwitchesOnTheLeanLimitWithinItsRange) {
         {"", 0},
         {"[Detection]\r\nLeanLimit=30\r\n", 30},
         {"[Detection]\r\nLeanLimit=89\r\n", 89},
-        {"[Detection]\r\nLeanLimit=29\r\n", 0},
-        {"[Detection]\r\nLeanLimit=90\r\n", 0},
         {"[Detection]\r\nLeanLimit=0\r\n", 0},
         {"[Detection]\r\nLeanLimit=-60\r\n", 0},
         {"[Detection]\r\nLeanLimit=\r\n", 0},
