@@ -41,7 +41,9 @@
 //
 // The observer calls the options as one stage, at named points of its tick (DetectSample and
 // the Detect... functions below); the stage keeps what it needs between ticks in its own
-// DetectionState and knows nothing of the observer.
+// DetectionState and knows nothing of the observer. The stage (DetectionOptions.cpp) reads the
+// keys and composes the families at those points; each family has its own file, listed in
+// DetectionFamilies.h: the sample checks, the lean, the hold's timing, the period.
 #pragma once
 
 #include "devices/DeviceTypes.h"
