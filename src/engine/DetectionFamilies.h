@@ -4,8 +4,8 @@
 //
 //   DetectionSampleChecks.cpp  GravityTolerance, ShakeTolerance, Hysteresis, UpsideDownTilt
 //   DetectionLean.cpp          LeanLimit
-//   DetectionHoldTiming.cpp    StillSpread, HoldGap, LeaveCredit, MinimumHold, and the hold in
-//                              elapsed time that FastInterval brings
+//   DetectionHoldTiming.cpp    StillSpread, HoldGap, LeaveCredit, MinimumHold, StrayTolerance,
+//                              and the hold in elapsed time that FastInterval brings
 //   DetectionPeriod.cpp        FastInterval's period, FlatInterval
 #pragma once
 
@@ -40,6 +40,9 @@ void NoteSampleGap(const AppState& state, DetectionState& detection);
 // GravityTolerance passed the sample over: the gap it ended waits for the next counted one,
 // and with FastInterval the time passed over is not held.
 void HoldPassedOver(const AppState& state, DetectionState& detection);
+// StrayTolerance: whether the sample, `refined`, strays from the direction being held and is
+// passed over (then the caller passes it over as GravityTolerance's).
+bool StraysFromTheHold(const AppState& state, DetectionState& detection, Direction refined);
 // A sample that counts again after samples passed over.
 void HoldCountsAgain(DetectionState& detection);
 // LeaveCredit: marks when the gravity first no longer showed the display's direction.

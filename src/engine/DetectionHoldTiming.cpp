@@ -38,7 +38,25 @@ DetectionRange HoldGapRange(const AppState& state) {
 
 bool HoldInElapsedTime(const AppState& state) {
     return state.detectFastIntervalMs != 0 || state.detectHoldGapMs != 0 ||
-           state.detectLeaveCreditMs != 0;
+           state.detectLeaveCreditMs != 0 || state.detectStrayToleranceMs != 0;
+}
+
+bool StraysFromTheHold(const AppState& state, DetectionState& d, Direction refined) {
+    // Only a hold towards a turn is kept: the display's own direction has nothing to lose.
+    bool holding = d.heldDir != -1 && d.heldDir != d.shownDir;
+    if (state.detectStrayToleranceMs == 0 || !holding || refined == d.heldDir) {
+        d.straying = 0;
+        return false;
+    }
+    if (d.straying == 0) {
+        d.straying = 1;
+        d.strayedSinceTick = d.now;
+    }
+    if (d.now - d.strayedSinceTick <= static_cast<std::uint32_t>(state.detectStrayToleranceMs)) {
+        return true;
+    }
+    d.straying = 0; // strayed too long: the sample is taken as it is
+    return false;
 }
 
 void StartSpread(std::int32_t low[3], std::int32_t high[3], const GravitySample& sample) {
@@ -123,6 +141,7 @@ bool DetectHoldGoesOn(const AppState& state, const CDebugTrace& trace, Detection
 void DetectNewDirection(const AppState& state, const CDebugTrace& trace, DetectionState& d,
                         const GravitySample& sample, Direction gravity) {
     d.holdStartTick = d.now;
+    d.heldDir = gravity;
     StartSpread(d.holdLow, d.holdHigh, sample);
     if (state.detectLeaveCreditMs != 0) {
         // The time it took to get here from the display's direction, if it left it at all.

@@ -56,6 +56,8 @@ void LoadDetectionSettings(AppState& state, const CDebugTrace& trace, const CSet
          u"INI::Detection Minimum Hold refused =", &AppState::detectMinimumHoldMs},
         {u"LeanLimit", Fixed<30, 89>, u"INI::Detection Lean Limit =",
          u"INI::Detection Lean Limit refused =", &AppState::detectLeanLimit},
+        {u"StrayTolerance", Fixed<1, 1000>, u"INI::Detection Stray Tolerance =",
+         u"INI::Detection Stray Tolerance refused =", &AppState::detectStrayToleranceMs},
     };
     for (const Key& key : keys) {
         int value = settings.GetDetectionSetting(key.name);
@@ -73,7 +75,7 @@ bool AnyDetectionOption(const AppState& state) {
            state.detectHysteresis != 0 || state.detectUpsideDownTilt != 0 ||
            state.detectFastIntervalMs != 0 || state.detectStillSpread != 0 ||
            state.detectHoldGapMs != 0 || state.detectLeaveCreditMs != 0 ||
-           state.detectLeanLimit != 0;
+           state.detectLeanLimit != 0 || state.detectStrayToleranceMs != 0;
 }
 
 void ResetDetection(DetectionState& d) {
@@ -86,6 +88,8 @@ void ResetDetection(DetectionState& d) {
     d.shownDir = -1;
     d.left = 0;
     d.creditMs = 0;
+    d.heldDir = -1;
+    d.straying = 0;
     d.flatCount = 0;
     d.flatStill = 0;
 }
@@ -105,8 +109,14 @@ Direction DetectSample(const AppState& state, const CDebugTrace& trace, Detectio
     Direction refined = RefineGravity(state, sample, gravity, display, mirrored);
     // The display as last turned or read: `display` is read only once a sample shows a direction.
     refined = LimitLean(state, sample, refined, d.shownDir != -1 ? d.shownDir : display);
-    if (refined == kSampleIgnored) {
-        trace.Trace(u"* Gravity : Sample ignored", kDetectionTraceLevel);
+    bool stray = refined != kSampleIgnored && StraysFromTheHold(state, d, refined);
+    if (stray) {
+        trace.TraceValue(u"* Gravity : Stray sample, hold kept = ", refined, kDetectionTraceLevel);
+    }
+    if (refined == kSampleIgnored || stray) {
+        if (!stray) {
+            trace.Trace(u"* Gravity : Sample ignored", kDetectionTraceLevel);
+        }
         HoldPassedOver(state, d);
         PeriodPassedOver(state, d);
         return kSampleIgnored;

@@ -28,6 +28,10 @@
 //                     displayed direction to the arrival of a new one, up to this, is taken off
 //                     the hold; a deliberate turn takes its time leaving, a glance flicks over
 //   MinimumHold       milliseconds: with LeaveCredit, the hold it never shortens below
+//   StrayTolerance    milliseconds: while a new direction is being held, samples that show no
+//                     direction or another one are passed over for up to this long in a row,
+//                     as GravityTolerance passes a sample over: a stray sample of a noisy
+//                     sensor neither restarts the hold nor counts as held
 //   LeanLimit         degrees: a direction other than the display's, read while the screen
 //                     leans back (or forward) further than this from upright, counts as no
 //                     direction: the hold starts afresh. Leaning far back, X and Y are small
@@ -91,6 +95,11 @@ struct DetectionState {
     std::int32_t left = 0;
     std::uint32_t leftTick = 0;
     std::uint32_t creditMs = 0;
+    // StrayTolerance: the direction being held (gravity frame, -1 none), and when the samples
+    // that strayed from it began, if they do.
+    Direction heldDir = -1;
+    std::int32_t straying = 0;
+    std::uint32_t strayedSinceTick = 0;
     // FlatInterval: the last samples that lay flat (a ring, the next one written at flatNext),
     // how many of them there are, and whether they lie still (the period may then rest).
     std::int32_t flatSamples[kFlatWindow][3] = {};

@@ -41,6 +41,7 @@ void PeriodSawDirection(const AppState& state, DetectionState& d, Direction refi
 }
 
 void DetectNoDirection(const AppState& state, DetectionState& d) {
+    d.heldDir = -1;
     if (state.detectFastIntervalMs != 0) {
         LookAfterDirection(state, d);
     }

@@ -284,6 +284,8 @@ TEST_F(DetectionOptionsTest, EveryKeyIsOnWithinItsBoundsAndRefusedPastThem) {
          u"INI::Detection Minimum Hold refused =", &AppState::detectMinimumHoldMs, "", -1},
         {"LeanLimit", 30, 89, u"INI::Detection Lean Limit =",
          u"INI::Detection Lean Limit refused =", &AppState::detectLeanLimit, "", -1},
+        {"StrayTolerance", 1, 1000, u"INI::Detection Stray Tolerance =",
+         u"INI::Detection Stray Tolerance refused =", &AppState::detectStrayToleranceMs, "", -1},
     };
     for (const Key& key : keys) {
         const int values[] = {key.least - 1, key.least, key.most, key.most + 1};
@@ -430,6 +432,78 @@ TEST_F(DetectionOptionsTest, AGapEndedByAPassedOverSampleStillStartsTheHoldAfres
         // Past that one, samples in time are no gap.
         EXPECT_FALSE(Has(Tick(), u"* Gravity : Sample gap, hold restarted"));
     }
+}
+
+// A hold towards a turn keeps through a short run of samples that show no direction or another
+// one: they are passed over (not held); a longer run starts the hold again as without the
+// option. The display's own direction keeps nothing.
+TEST_F(DetectionOptionsTest, AHoldSurvivesAShortRunOfStraySamples) {
+    struct Case {
+        const char* name;
+        int toleranceMs;
+        int strays;          // samples 100 ms apart, from 500 ms into the hold of 90
+        GravitySample stray; // what they read
+        int turnsAfterMs;    // from the hold's first sample
+    };
+    // The hold is 1000 ms at FastInterval=100; a kept run adds its own length.
+    const Case cases[] = {
+        {"off: a sample without a direction restarts", 0, 1, {0, 0, 64}, 1600},
+        {"one sample without a direction", 200, 1, {0, 0, 64}, 1100},
+        {"three, within 200 ms", 200, 3, {0, 0, 64}, 1300},
+        {"one of another direction", 200, 1, {0, 20, 60}, 1100},
+        {"four: 300 ms, beyond the tolerance", 200, 4, {0, 0, 64}, 1900},
+        {"off: another direction restarts", 0, 1, {0, 20, 60}, 1600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start();
+        R().state.detectFastIntervalMs = 100;
+        R().state.detectStrayToleranceMs = c.toleranceMs;
+        TurnPanelByHand(0);
+        Hold(20, 0, 60); // the display's direction
+        Tick();
+        int heldMs = 0;
+        auto tick = [&] {
+            M().clock.Advance(100);
+            heldMs += 100;
+            return Tick();
+        };
+        Hold(0, -20, 60); // 90
+        Tick();
+        for (int i = 0; i < 4; ++i) {
+            tick();
+        }
+        Hold(c.stray.x, c.stray.y, c.stray.z);
+        for (int i = 0; i < c.strays; ++i) {
+            Lines lines = tick();
+            bool kept = c.toleranceMs != 0 && i * 100 <= c.toleranceMs;
+            EXPECT_EQ(Has(lines, u"* Gravity : Sample ignored"), false);
+            EXPECT_EQ(lines.end() != std::find_if(lines.begin(), lines.end(),
+                                                  [](const std::u16string& line) {
+                                                      return line.starts_with(
+                                                          u"* Gravity : Stray sample, hold kept");
+                                                  }),
+                      kept)
+                << i;
+        }
+        Hold(0, -20, 60);
+        while (PanelDirection() != 90 && heldMs < 5000) {
+            tick();
+        }
+        EXPECT_EQ(heldMs, c.turnsAfterMs);
+    }
+    // Held on the display's direction, a stray sample is taken as it is.
+    Start();
+    R().state.detectFastIntervalMs = 100;
+    R().state.detectStrayToleranceMs = 200;
+    TurnPanelByHand(0);
+    Hold(20, 0, 60);
+    Tick();
+    M().clock.Advance(100);
+    Tick();
+    Hold(0, 0, 64);
+    M().clock.Advance(100);
+    EXPECT_TRUE(Has(Tick(), u"* Get Gravity No Direction"));
 }
 
 TEST_F(DetectionOptionsTest, FastIntervalLooksFastOnlyWhileANewDirectionIsHeld) {
@@ -924,6 +998,7 @@ TEST_F(DetectionOptionsTest, EveryOptionOnAddsNoAllocationToATick) {
             s.detectLeaveCreditMs = 500;
             s.detectMinimumHoldMs = 1000;
             s.detectLeanLimit = 80; // these samples lean back 72 degrees
+            s.detectStrayToleranceMs = 150;
         }
         Hold(20, 0, 61);
         for (int i = 0; i < 3; ++i) {
