@@ -40,9 +40,14 @@ void NoteSampleGap(const AppState& state, DetectionState& detection);
 // GravityTolerance passed the sample over: the gap it ended waits for the next counted one,
 // and with FastInterval the time passed over is not held.
 void HoldPassedOver(const AppState& state, DetectionState& detection);
-// StrayTolerance: whether the sample, `refined`, strays from the direction being held and is
+// StillSpread: whether the sample would take a range beyond `bound` (the ranges unchanged).
+bool BeyondSpread(const std::int32_t low[3], const std::int32_t high[3],
+                  const GravitySample& sample, int bound);
+// StrayTolerance: whether the sample, `refined` (its direction, or one beyond the StillSpread
+// since the hold began), strays from the direction being held and is
 // passed over (then the caller passes it over as GravityTolerance's).
-bool StraysFromTheHold(const AppState& state, DetectionState& detection, Direction refined);
+bool StraysFromTheHold(const AppState& state, DetectionState& detection,
+                       const GravitySample& sample, Direction refined);
 // A sample that counts again after samples passed over.
 void HoldCountsAgain(DetectionState& detection);
 // LeaveCredit: marks when the gravity first no longer showed the display's direction.

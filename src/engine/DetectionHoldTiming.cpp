@@ -41,10 +41,15 @@ bool HoldInElapsedTime(const AppState& state) {
            state.detectLeaveCreditMs != 0 || state.detectStrayToleranceMs != 0;
 }
 
-bool StraysFromTheHold(const AppState& state, DetectionState& d, Direction refined) {
+bool StraysFromTheHold(const AppState& state, DetectionState& d, const GravitySample& sample,
+                       Direction refined) {
     // Only a hold towards a turn is kept: the display's own direction has nothing to lose.
     bool holding = d.heldDir != -1 && d.heldDir != d.shownDir;
-    if (state.detectStrayToleranceMs == 0 || !holding || refined == d.heldDir) {
+    // With StillSpread, a sample that would take the spread beyond its bound strays too.
+    bool strays = refined != d.heldDir ||
+                  (state.detectStillSpread != 0 &&
+                   BeyondSpread(d.holdLow, d.holdHigh, sample, state.detectStillSpread));
+    if (state.detectStrayToleranceMs == 0 || !holding || !strays) {
         d.straying = 0;
         return false;
     }
@@ -77,6 +82,17 @@ bool WidenSpread(std::int32_t low[3], std::int32_t high[3], const GravitySample&
         beyond = beyond || high[i] - low[i] > bound;
     }
     return beyond;
+}
+
+bool BeyondSpread(const std::int32_t low[3], const std::int32_t high[3],
+                  const GravitySample& sample, int bound) {
+    const int axes[3] = {sample.x, sample.y, sample.z};
+    for (int i = 0; i < 3; ++i) {
+        if (std::max(high[i], axes[i]) - std::min(low[i], axes[i]) > bound) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool AfterSampleGap(std::uint32_t last, std::uint32_t now, int gapMs) {

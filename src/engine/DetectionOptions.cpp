@@ -109,7 +109,7 @@ Direction DetectSample(const AppState& state, const CDebugTrace& trace, Detectio
     Direction refined = RefineGravity(state, sample, gravity, display, mirrored);
     // The display as last turned or read: `display` is read only once a sample shows a direction.
     refined = LimitLean(state, sample, refined, d.shownDir != -1 ? d.shownDir : display);
-    bool stray = refined != kSampleIgnored && StraysFromTheHold(state, d, refined);
+    bool stray = refined != kSampleIgnored && StraysFromTheHold(state, d, sample, refined);
     if (stray) {
         trace.TraceValue(u"* Gravity : Stray sample, hold kept = ", refined, kDetectionTraceLevel);
     }

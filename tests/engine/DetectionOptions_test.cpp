@@ -492,6 +492,46 @@ TEST_F(DetectionOptionsTest, AHoldSurvivesAShortRunOfStraySamples) {
         }
         EXPECT_EQ(heldMs, c.turnsAfterMs);
     }
+    // With StillSpread, a sample beyond the spread strays too: one is passed over, a swing
+    // that lasts beyond the tolerance starts the hold again.
+    struct Spike {
+        const char* name;
+        int samples;
+        int turnsAfterMs;
+    };
+    // The swing's fourth sample restarts the hold from there; coming back is beyond the spread
+    // again: passed over for 200 ms, then the hold restarts at 1200 ms.
+    const Spike spikes[] = {{"one spike", 1, 1100}, {"a swing of four", 4, 2200}};
+    for (const Spike& c : spikes) {
+        SCOPED_TRACE(c.name);
+        Start();
+        R().state.detectFastIntervalMs = 100;
+        R().state.detectStrayToleranceMs = 200;
+        R().state.detectStillSpread = 20;
+        TurnPanelByHand(0);
+        Hold(20, 0, 60);
+        Tick();
+        Hold(0, -20, 60); // 90
+        Tick();
+        int heldMs = 0;
+        auto tick = [&] {
+            M().clock.Advance(100);
+            heldMs += 100;
+            return Tick();
+        };
+        for (int i = 0; i < 4; ++i) {
+            tick();
+        }
+        Hold(0, -42, 50); // still 90, 22 counts beyond the first sample's Y
+        for (int i = 0; i < c.samples; ++i) {
+            tick();
+        }
+        Hold(0, -20, 60);
+        while (PanelDirection() != 90 && heldMs < 5000) {
+            tick();
+        }
+        EXPECT_EQ(heldMs, c.turnsAfterMs);
+    }
     // Held on the display's direction, a stray sample is taken as it is.
     Start();
     R().state.detectFastIntervalMs = 100;

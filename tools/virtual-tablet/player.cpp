@@ -79,7 +79,8 @@ class Player {
 public:
     Player(const Scenario& scenario, const PlayOptions& options, const Program& program)
         : scenario_(scenario), options_(options), program_(program), timeline_(machine_),
-          motion_(scenario.events, scenario.machine.motionSeed, scenario.machine.glanceRampMs) {}
+          motion_(scenario.events, scenario.machine.motionSeed, scenario.machine.glanceRampMs,
+                  scenario.machine.noiseScale) {}
 
     PlayResult Run() {
         TempFolder temp;

@@ -166,7 +166,8 @@ void AddRun(TurnScore& score, const ScoreLabels& labels, const std::vector<Step>
 
 ScoreCase::ScoreCase(Scenario played)
     : scenario(std::move(played)),
-      motion(scenario.events, scenario.machine.motionSeed, scenario.machine.glanceRampMs) {}
+      motion(scenario.events, scenario.machine.motionSeed, scenario.machine.glanceRampMs,
+             scenario.machine.noiseScale) {}
 
 ScoreCase::ScoreCase(const Recording& recording)
     : scenario(RecordingScenario(recording)), motion(recording.samples, recording.labels),
@@ -266,24 +267,23 @@ bool Deserialise(const std::string& line, std::size_t& item, TurnScore& s) {
 
 // Every (ramp, contender) score, in worker processes when jobs > 1: the simulated machine is
 // one per process, so a process is the unit that runs beside another.
-bool ScoreAll(const std::vector<std::vector<ScoreCase>>& perRamp,
-              const std::vector<std::uint64_t>& ramps, const std::vector<Contender>& contenders,
+// Every contender over each variant of the corpus (perVariant[v], named in the progress lines by
+// variants[v], empty for the corpus as it is).
+bool ScoreAll(const std::vector<std::vector<ScoreCase>>& perVariant,
+              const std::vector<std::string>& variants, const std::vector<Contender>& contenders,
               const PlayOptions& options, const Program& program, int jobs, std::ostream& err,
               std::vector<std::vector<TurnScore>>& scores) {
-    std::size_t items = ramps.size() * contenders.size();
-    scores.assign(ramps.size(), std::vector<TurnScore>(contenders.size()));
+    std::size_t items = variants.size() * contenders.size();
+    scores.assign(variants.size(), std::vector<TurnScore>(contenders.size()));
     // `report` takes each progress line.
     auto run = [&](std::size_t item, const std::function<void(const std::string&)>& report) {
         std::size_t r = item / contenders.size();
         std::size_t c = item % contenders.size();
-        std::string where = "orientix-sim --score: ";
-        if (ramps.size() > 1) {
-            where += "glance ramp " + SecondsText(ramps[r]) + ", ";
-        }
+        std::string where = "orientix-sim --score: " + variants[r];
         where += "row " + std::to_string(c + 1) + "/" + std::to_string(contenders.size()) + " " +
                  contenders[c].name + ": ";
         return ScoreContender(
-            perRamp[r], contenders[c], options, program,
+            perVariant[r], contenders[c], options, program,
             [&](const ScoreCase& sc) { report(where + sc.scenario.path.filename().string()); });
     };
     if (jobs <= 1) {
@@ -466,8 +466,10 @@ int RunScore(const std::vector<std::filesystem::path>& paths, const PlayOptions&
                 ramps.push_back(r);
             }
         }
-        std::vector<std::vector<ScoreCase>> perRamp;
-        for (std::uint64_t r : ramps) {
+        // The corpus at each ramp, then at each further noise (at the primary ramp).
+        std::vector<std::vector<ScoreCase>> perVariant;
+        std::vector<std::string> variants;
+        auto variant = [&](std::uint64_t rampMs, double noise) {
             std::vector<ScoreCase> at;
             for (const ScoreCase& c : cases) {
                 if (c.recorded) {
@@ -475,17 +477,27 @@ int RunScore(const std::vector<std::filesystem::path>& paths, const PlayOptions&
                     continue;
                 }
                 Scenario s = c.scenario;
-                s.machine.glanceRampMs = r;
+                s.machine.glanceRampMs = rampMs;
+                s.machine.noiseScale = noise;
                 at.emplace_back(std::move(s));
             }
-            perRamp.push_back(std::move(at));
+            perVariant.push_back(std::move(at));
+        };
+        for (std::uint64_t r : ramps) {
+            variant(r, 1);
+            variants.push_back(ramps.size() > 1 ? "glance ramp " + SecondsText(r) + ", " : "");
+        }
+        for (double n : scoring.noises) {
+            variant(scoring.glanceRampMs, n);
+            variants.push_back("sensor noise " + NoiseText(n) + ", ");
         }
         std::vector<std::vector<TurnScore>> scores;
-        if (!ScoreAll(perRamp, ramps, contenders, options, program, scoring.jobs, err, scores)) {
+        if (!ScoreAll(perVariant, variants, contenders, options, program, scoring.jobs, err,
+                      scores)) {
             return 2;
         }
-        std::vector<std::vector<ScoreRow>> rows(ramps.size());
-        for (std::size_t r = 0; r < ramps.size(); ++r) {
+        std::vector<std::vector<ScoreRow>> rows(variants.size());
+        for (std::size_t r = 0; r < variants.size(); ++r) {
             for (std::size_t c = 0; c < contenders.size(); ++c) {
                 rows[r].push_back({contenders[c].name, scores[r][c]});
             }
@@ -500,7 +512,17 @@ int RunScore(const std::vector<std::filesystem::path>& paths, const PlayOptions&
         }
         out << "\n" << PowerTable(power);
         if (ramps.size() > 1) {
-            out << "\n" << RampTable(ramps, rows);
+            out << "\n"
+                << RampTable(ramps, std::vector<std::vector<ScoreRow>>(
+                                        rows.begin(),
+                                        rows.begin() + static_cast<std::ptrdiff_t>(ramps.size())));
+        }
+        if (!scoring.noises.empty()) {
+            std::vector<std::vector<ScoreRow>> noisy{rows[0]};
+            noisy.insert(noisy.end(),
+                         rows.end() - static_cast<std::ptrdiff_t>(scoring.noises.size()),
+                         rows.end());
+            out << "\n" << NoiseTable(scoring.noises, noisy);
         }
         if (svg) {
             std::ofstream file(*svg, std::ios::binary | std::ios::trunc);
@@ -519,6 +541,38 @@ int RunScore(const std::vector<std::filesystem::path>& paths, const PlayOptions&
         return 2;
     }
     return 0;
+}
+
+std::string NoiseText(double noise) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%gx", noise);
+    return text;
+}
+
+std::string NoiseTable(const std::vector<double>& noises,
+                       const std::vector<std::vector<ScoreRow>>& rows) {
+    std::string text = std::string(kNoiseTableHeading) +
+                       " (wrong turns, missed turns, median and p95 latency ms; 1x is the score "
+                       "above)\n\n| detection | 1x |";
+    std::string rule = "|---|---:|";
+    for (double n : noises) {
+        text += " " + NoiseText(n) + " |";
+        rule += "---:|";
+    }
+    text += "\n" + rule + "\n";
+    char cell[96];
+    for (std::size_t c = 0; c < rows[0].size(); ++c) {
+        text += "| " + rows[0][c].name + " |";
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const TurnScore& s = rows[i][c].score;
+            std::snprintf(cell, sizeof(cell), " %d, %d, %llu, %llu |", s.wrongTurns, s.missedTurns,
+                          static_cast<unsigned long long>(s.LatencyPercentile(50)),
+                          static_cast<unsigned long long>(s.LatencyPercentile(95)));
+            text += cell;
+        }
+        text += "\n";
+    }
+    return text;
 }
 
 std::string RampTable(const std::vector<std::uint64_t>& rampsMs,
