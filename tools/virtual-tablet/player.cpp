@@ -94,6 +94,7 @@ public:
         }
         timeline_.showTrace = options_.trace;
         timeline_.keepSensorSeries = options_.sensorSeries;
+        timeline_.pollAtTraceLines = options_.pollAtTraceLines;
         if (program_.attach) {
             program_.attach(timeline_.probe);
         }

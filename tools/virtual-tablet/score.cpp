@@ -194,6 +194,7 @@ TurnScore ScoreContender(const std::vector<ScoreCase>& cases, const Contender& c
         PlayOptions quiet = options;
         quiet.trace = false;
         quiet.sensorSeries = false;
+        quiet.pollAtTraceLines = false;
         PlayResult result = Play(played, quiet, program);
         AddRun(score, c.motion.Labels(), result.series.display, endMs);
         AddGainChanges(score, c.motion.Wanted(), result.series.gain, endMs);
