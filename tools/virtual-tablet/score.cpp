@@ -512,17 +512,17 @@ int RunScore(const std::vector<std::filesystem::path>& paths, const PlayOptions&
             }
         }
         out << "\n" << PowerTable(power);
+        const auto firstNoisy = rows.end() - static_cast<std::ptrdiff_t>(scoring.noises.size());
         if (ramps.size() > 1) {
+            std::vector<std::vector<ScoreRow>> atRamps(
+                rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(ramps.size()));
             out << "\n"
-                << RampTable(ramps, std::vector<std::vector<ScoreRow>>(
-                                        rows.begin(),
-                                        rows.begin() + static_cast<std::ptrdiff_t>(ramps.size())));
+                << RampTable(ramps, atRamps,
+                             std::vector<std::vector<ScoreRow>>(firstNoisy, rows.end()));
         }
         if (!scoring.noises.empty()) {
             std::vector<std::vector<ScoreRow>> noisy{rows[0]};
-            noisy.insert(noisy.end(),
-                         rows.end() - static_cast<std::ptrdiff_t>(scoring.noises.size()),
-                         rows.end());
+            noisy.insert(noisy.end(), firstNoisy, rows.end());
             out << "\n" << NoiseTable(scoring.noises, noisy);
         }
         if (svg) {
@@ -577,7 +577,8 @@ std::string NoiseTable(const std::vector<double>& noises,
 }
 
 std::string RampTable(const std::vector<std::uint64_t>& rampsMs,
-                      const std::vector<std::vector<ScoreRow>>& rows) {
+                      const std::vector<std::vector<ScoreRow>>& rows,
+                      const std::vector<std::vector<ScoreRow>>& noisy) {
     // Columns in ramp order; the first of `rows` is the primary ramp.
     std::vector<std::size_t> order(rampsMs.size());
     for (std::size_t i = 0; i < order.size(); ++i) {
@@ -618,6 +619,10 @@ std::string RampTable(const std::vector<std::uint64_t>& rampsMs,
         bool within = s.LatencyPercentile(50) <= base.LatencyPercentile(50) + 250 &&
                       s.LatencyPercentile(95) <= base.LatencyPercentile(95) + 500 &&
                       s.missedTurns <= base.missedTurns;
+        // A noisier sensor must not lose it a turn the first row keeps.
+        for (const std::vector<ScoreRow>& at : noisy) {
+            within = within && at[c].score.missedTurns <= at[0].score.missedTurns;
+        }
         if (within && (!pick || worst[c] < worst[*pick])) {
             pick = c;
         }
@@ -626,8 +631,9 @@ std::string RampTable(const std::vector<std::uint64_t>& rampsMs,
         std::snprintf(cell, sizeof(cell), "%.1f", worst[*pick]);
         text += "\nThe least worst cost within the latency goals (median at most +250 ms, p95 at "
                 "most +500 ms over the " +
-                primary[0].name + ", no more missed turns): " + primary[*pick].name + ", " + cell +
-                "/h\n";
+                primary[0].name + ", no more missed turns" +
+                (noisy.empty() ? std::string() : ", none either with a noisier sensor") +
+                "): " + primary[*pick].name + ", " + cell + "/h\n";
     }
     return text;
 }

@@ -121,10 +121,13 @@ int RunScore(const std::vector<std::filesystem::path>& paths, const PlayOptions&
              const std::optional<std::filesystem::path>& svg, std::ostream& out, std::ostream& err);
 
 // How every row's cost changes as glances tilt over more slowly: one column a ramp (rows[i]
-// scored at rampsMs[i], the first the primary), the worst of them, and the row to pick.
+// scored at rampsMs[i], the first the primary), the worst of them, and the row to pick: among
+// those that keep the goals, and miss no more turns than the first row at any of the `noisy`
+// scores either (the corpus with a noisier sensor, each row in the same order).
 inline constexpr const char* kRampTableHeading = "Wrong-turn cost as glances tilt over slower";
 std::string RampTable(const std::vector<std::uint64_t>& rampsMs,
-                      const std::vector<std::vector<ScoreRow>>& rows);
+                      const std::vector<std::vector<ScoreRow>>& rows,
+                      const std::vector<std::vector<ScoreRow>>& noisy = {});
 
 // How every row's wrong and missed turns and latency change with a noisier sensor: rows[0] the
 // score as it is (1x), rows[i] at noises[i - 1] times the model's noise.
