@@ -134,6 +134,20 @@ TEST(MotionModel, TheNoiseScaleSpreadsTheReadingsAtRest) {
     EXPECT_NEAR(noisyMean, quietMean, 0.5);
 }
 
+// A turn time replaces every turn's own: the tablet arrives when it says, and the wish still
+// starts with the turn.
+TEST(MotionModel, ATurnTimePlaysEveryTurnAtThatSpeed) {
+    vt::Scenario s = Parse("0s hands 0 lean 40\n5s turn 90 in 1.5s\n");
+    MotionModel written(s.events, 5);
+    MotionModel quick(s.events, 5, vt::kGlanceRampMs, 1, 300);
+    // At 90 (lean 40) Y reads about -49 counts; at 0 about 0.
+    EXPECT_LT(quick.ReadingAt(5300).y, -44);
+    EXPECT_GT(written.ReadingAt(5300).y, -20);
+    EXPECT_LT(written.ReadingAt(6500).y, -44);
+    EXPECT_EQ(quick.WantedAt(5001), written.WantedAt(5001));
+    EXPECT_EQ(quick.WantedAt(5001), 90);
+}
+
 TEST(MotionModel, EveryReadingDependsOnlyOnTimeAndSeed) {
     vt::Scenario s = Parse("0s hands 0\n5s ride train for 1m\n");
     MotionModel a(s.events, 11);

@@ -28,8 +28,8 @@ const char* const kUsage =
     "       orientix-sim --check [--data DIR] SCENARIO...\n"
     "       orientix-sim --update [--data DIR] SCENARIO...\n"
     "       orientix-sim --score [--svg FILE] [--data DIR] [--row NAME] [--glance-ramp SECONDS]\n"
-    "                    [--glance-ramps S,S,...] [--sensor-noise N,N,...] [--jobs N]\n"
-    "                    SCENARIO|RECORDING|FOLDER...\n"
+    "                    [--glance-ramps S,S,...] [--sensor-noise N,N,...] [--turn-time S]\n"
+    "                    [--jobs N] SCENARIO|RECORDING|FOLDER...\n"
     "       orientix-sim --labels SCENARIO TRACE\n"
     "       orientix-sim --power [--setting S]... [--data DIR] SCENARIO...\n"
     "       orientix-sim --generate SEED MINUTES\n"
@@ -50,6 +50,7 @@ const char* const kUsage =
     "                defaults\" scores an installation's setting.ini as it stands\n"
     "  --glance-ramp how fast glances tilt over, in seconds (default 0.35)\n"
     "  --glance-ramps  also scores at these ramps and prints how each row's cost changes\n"
+    "  --turn-time   every deliberate turn takes this many seconds (quick: 0.3, slow: 2)\n"
     "  --sensor-noise  also scores with the sensor's noise this many times the model's (4,6)\n"
     "                  and prints each row's wrong and missed turns and latency\n"
     "  --jobs N      scores in N processes at once (default 1)\n"
@@ -218,6 +219,14 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
                 }
                 scoring.moreRampsMs.push_back(*r);
             }
+            scoringAsked = true;
+        } else if (a == "--turn-time") {
+            auto v = value();
+            auto r = v ? ramp(*v) : std::nullopt; // a span of 0.001 to 5 seconds, as a ramp's
+            if (!r) {
+                return 2;
+            }
+            scoring.turnMs = *r;
             scoringAsked = true;
         } else if (a == "--sensor-noise") {
             auto v = value();

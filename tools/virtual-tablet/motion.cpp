@@ -190,7 +190,7 @@ std::optional<std::string> ParseMotion(const std::vector<std::string_view>& w, M
 }
 
 MotionModel::MotionModel(const std::vector<Event>& events, std::uint64_t seed,
-                         std::uint64_t glanceRampMs, double noiseScale)
+                         std::uint64_t glanceRampMs, double noiseScale, std::uint64_t turnMs)
     : seed_(seed), noiseScale_(noiseScale) {
     Random random(Mix(seed));
     for (double& phase : tremorPhase_) {
@@ -233,7 +233,7 @@ MotionModel::MotionModel(const std::vector<Event>& events, std::uint64_t seed,
         case K::Turn:
             homeTheta = m.orientation;
             homeLean = m.lean >= 0 ? m.lean : homeLean;
-            AddKeys(t, d, homeTheta, homeLean);
+            AddKeys(t, turnMs != 0 ? static_cast<double>(turnMs) : d, homeTheta, homeLean);
             wish(t, m.orientation);
             break;
         case K::Glance: {

@@ -64,9 +64,11 @@ class MotionModel {
 public:
     // The motion events of a scenario, in time order; `seed` drives the tremor, the noise and
     // the random parts of walking and riding. `glanceRampMs`: how fast glances tilt over;
-    // `noiseScale`: the sensor's noise as a multiple of the model's own.
+    // `noiseScale`: the sensor's noise as a multiple of the model's own; `turnMs`: how long
+    // every deliberate turn takes (0: as written).
     MotionModel(const std::vector<Event>& events, std::uint64_t seed,
-                std::uint64_t glanceRampMs = kGlanceRampMs, double noiseScale = 1);
+                std::uint64_t glanceRampMs = kGlanceRampMs, double noiseScale = 1,
+                std::uint64_t turnMs = 0);
 
     // A recording: the readings as a real sensor gave them, each standing until the next, and
     // the labels its owner wrote.

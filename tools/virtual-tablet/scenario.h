@@ -68,6 +68,8 @@ struct MachineSpec {
     std::uint64_t glanceRampMs = kGlanceRampMs;
     // The sensor's noise as a multiple of the model's own (orientix-sim --sensor-noise).
     double noiseScale = 1;
+    // How long every deliberate turn takes, 0: as written (orientix-sim --turn-time).
+    std::uint64_t turnMs = 0;
 };
 
 enum class MenuItem { Pause, AutoPause, Balloon, Calibrate, Help, Exit, Dismiss };

@@ -167,7 +167,7 @@ void AddRun(TurnScore& score, const ScoreLabels& labels, const std::vector<Step>
 ScoreCase::ScoreCase(Scenario played)
     : scenario(std::move(played)),
       motion(scenario.events, scenario.machine.motionSeed, scenario.machine.glanceRampMs,
-             scenario.machine.noiseScale) {}
+             scenario.machine.noiseScale, scenario.machine.turnMs) {}
 
 ScoreCase::ScoreCase(const Recording& recording)
     : scenario(RecordingScenario(recording)), motion(recording.samples, recording.labels),
@@ -478,6 +478,7 @@ int RunScore(const std::vector<std::filesystem::path>& paths, const PlayOptions&
                     continue;
                 }
                 Scenario s = c.scenario;
+                s.machine.turnMs = scoring.turnMs;
                 s.machine.glanceRampMs = rampMs;
                 s.machine.noiseScale = noise;
                 at.emplace_back(std::move(s));
