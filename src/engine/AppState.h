@@ -38,6 +38,7 @@ struct AppState {
     std::int32_t detectLeaveCreditMs = 0;
     std::int32_t detectMinimumHoldMs = 0;
     std::int32_t detectLeanLimit = 0; // degrees from upright
+    std::int32_t detectStrayToleranceMs = 0;
     // setting.ini's [Power] StopTimerWhenIdle: no observing timer while no tick could change
     // anything (the shell stops and starts it). 0 is off.
     std::int32_t stopTimerWhenIdle = 0;

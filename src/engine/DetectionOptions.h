@@ -28,6 +28,10 @@
 //                     displayed direction to the arrival of a new one, up to this, is taken off
 //                     the hold; a deliberate turn takes its time leaving, a glance flicks over
 //   MinimumHold       milliseconds: with LeaveCredit, the hold it never shortens below
+//   StrayTolerance    milliseconds: while a new direction is being held, samples that show no
+//                     direction or another one are passed over for up to this long in a row,
+//                     as GravityTolerance passes a sample over: a stray sample of a noisy
+//                     sensor neither restarts the hold nor counts as held
 //   LeanLimit         degrees: a direction other than the display's, read while the screen
 //                     leans back (or forward) further than this from upright, counts as no
 //                     direction: the hold starts afresh. Leaning far back, X and Y are small
@@ -36,11 +40,14 @@
 //
 // Beside them, setting.ini's [Power] FlatInterval (milliseconds, 1000 to 60000): while the
 // tablet lies flat and still the observer looks this often instead of at the observing interval
-// (DetectFlatRest); the first sample that moves brings the period back at once.
+// (DetectFlatRest), when that is longer; the first sample that moves brings the period back at
+// once.
 //
 // The observer calls the options as one stage, at named points of its tick (DetectSample and
 // the Detect... functions below); the stage keeps what it needs between ticks in its own
-// DetectionState and knows nothing of the observer.
+// DetectionState and knows nothing of the observer. The stage (DetectionOptions.cpp) reads the
+// keys and composes the families at those points; each family has its own file, listed in
+// DetectionFamilies.h: the sample checks, the lean, the hold's timing, the period.
 #pragma once
 
 #include "devices/DeviceTypes.h"
@@ -81,12 +88,18 @@ struct DetectionState {
     std::uint32_t lastSampleTick = 0;
     std::int32_t sawSample = 0;
     std::int32_t afterGap = 0;
+    std::int32_t gapPassedOver = 0; // the sample after a gap was passed over (GravityTolerance)
     // LeaveCredit: the display's direction (gravity frame, -1 unknown), when the gravity first
     // no longer showed it, and the credit of the direction being held.
     Direction shownDir = -1;
     std::int32_t left = 0;
     std::uint32_t leftTick = 0;
     std::uint32_t creditMs = 0;
+    // StrayTolerance: the direction being held (gravity frame, -1 none), and when the samples
+    // that strayed from it began, if they do.
+    Direction heldDir = -1;
+    std::int32_t straying = 0;
+    std::uint32_t strayedSinceTick = 0;
     // FlatInterval: the last samples that lay flat (a ring, the next one written at flatNext),
     // how many of them there are, and whether they lie still (the period may then rest).
     std::int32_t flatSamples[kFlatWindow][3] = {};
@@ -95,9 +108,11 @@ struct DetectionState {
     std::int32_t flatStill = 0;
 };
 
-// Start-up: reads the [Detection] keys into the state's detect* fields. A missing, empty,
-// zero, negative or out-of-range value leaves its option off; only the options that are on
-// write a trace line.
+// Start-up: reads the [Detection] keys into the state's detect* fields, after the gravity
+// settings and the observing interval (the accepted Hysteresis follows the tilts, the accepted
+// HoldGap the periods). A missing, empty, zero or negative value leaves its option off without
+// a word; one above 0 outside the range that keeps the display able to turn leaves it off and
+// is traced as refused.
 void LoadDetectionSettings(AppState& state, const CDebugTrace& trace, const CSettingMgr& settings);
 
 // FlatInterval: the [Power] value when it lies within 1000 to 60000 ms, else 0 (off).

@@ -20,7 +20,9 @@ bool TakeObservingPeriodChange(RotationEngine& engine, std::uint32_t& periodMs) 
     std::int32_t wanted = d.wantedPeriodMs;
     // FlatInterval: at rest while the tablet lies flat and still, unless the detection options
     // look fast or the gain waits for a posture to hold (it would be decided a period late).
-    if (wanted == 0 && d.flatStill != 0 && engine.gainHold.waitingGain == -1) {
+    // The rest only lengthens the period: one no longer than the observing interval is none.
+    if (wanted == 0 && d.flatStill != 0 && engine.gainHold.waitingGain == -1 &&
+        engine.state.flatIntervalMs > engine.state.observeIntervalMs) {
         wanted = engine.state.flatIntervalMs;
     }
     if (wanted == d.timerPeriodMs) {

@@ -178,8 +178,6 @@ win::LRESULT OnCreate(Application& app, win::HWND window) {
     app.observingTimerStarted = false;
     app.sessionNotificationsRegistered = false;
     RegisterSessionNotifications(app, window);
-    state.observeIntervalMs =
-        ObserveIntervalFromSetting(settings.GetDefaultSetting(u"ObserveInterval"));
     StartObservingTimer(app, window);
     if (!app.sessionNotificationsRegistered || !app.observingTimerStarted) {
         win::SetTimer(window, kStartRetryTimerId, kStartRetryMs, nullptr);

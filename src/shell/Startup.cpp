@@ -58,6 +58,9 @@ void ReadRunSettings(Application& app) {
     int roll = app.settings.GetDefaultSetting(u"GrvSensitivityRoll");
     LoadGravitySettings(state, trace, time, pitch, roll);
     LoadGainControlSettings(app.engine);
+    // Before the detection options: the accepted HoldGap follows the observing interval.
+    state.observeIntervalMs =
+        ObserveIntervalFromSetting(app.settings.GetDefaultSetting(u"ObserveInterval"));
     LoadDetectionSettings(state, trace, app.settings);
     state.stopTimerWhenIdle = app.settings.GetPowerSetting(u"StopTimerWhenIdle") == 1 ? 1 : 0;
     if (state.stopTimerWhenIdle != 0) {

@@ -15,6 +15,10 @@ using engine_test::Machine;
 using engine_test::T;
 using engine_test::V;
 
+bool Has(const Lines& lines, const win::WCHAR* line) {
+    return std::find(lines.begin(), lines.end(), T(line)) != lines.end();
+}
+
 AppState Thresholds() {
     AppState state;
     state.pitchThreshold = 9;
@@ -163,7 +167,11 @@ TEST_F(DetectionOptionsTest, SettingIniSwitchesOnTheHoldOptionsWithinTheirRange)
          255,
          3600000,
          {V(u"INI::Detection Still Spread =", 255), V(u"INI::Detection Hold Gap =", 3600000)}},
-        {"[Detection]\r\nStillSpread=256\r\nHoldGap=3600001\r\n", 0, 0, {}},
+        {"[Detection]\r\nStillSpread=256\r\nHoldGap=3600001\r\n",
+         0,
+         0,
+         {V(u"INI::Detection Still Spread refused =", 256),
+          V(u"INI::Detection Hold Gap refused =", 3600001)}},
         {"[Detection]\r\nStillSpread=0\r\nHoldGap=-1\r\n", 0, 0, {}},
     };
     for (const Case& c : cases) {
@@ -203,14 +211,16 @@ TEST_F(DetectionOptionsTest, SettingIniSwitchesEachOnWithinItsRange) {
          0,
          0,
          0,
-         {}},
-        {"[Detection]\r\nGravityTolerance=100\r\nHysteresis=65\r\nUpsideDownTilt=64\r\n",
+         {V(u"INI::Detection Fast Interval refused =", 60001)}},
+        {"[Detection]\r\nGravityTolerance=100\r\nHysteresis=65\r\nUpsideDownTilt=63\r\n",
          0,
          0,
          0,
-         64,
+         63,
          0,
-         {V(u"INI::Detection Upside Down Tilt =", 64)}},
+         {V(u"INI::Detection Gravity Tolerance refused =", 100),
+          V(u"INI::Detection Hysteresis refused =", 65),
+          V(u"INI::Detection Upside Down Tilt =", 63)}},
     };
     for (const Case& c : cases) {
         WriteSettingIni("", std::string("VarexMode=0\r\n") + c.lines);
@@ -223,6 +233,85 @@ TEST_F(DetectionOptionsTest, SettingIniSwitchesEachOnWithinItsRange) {
         EXPECT_EQ(s.detectUpsideDownTilt, c.upsideDown) << c.lines;
         EXPECT_EQ(s.detectFastIntervalMs, c.fastMs) << c.lines;
         EXPECT_EQ(Traced(), c.traced) << c.lines;
+    }
+}
+
+// Every key at the least and the most it accepts, and one past each: within, on and traced;
+// past, traced as refused and off (0, not set, is off without a word). The accepted ranges keep
+// the display able to turn: HoldGap above two of the longer period, Hysteresis and
+// UpsideDownTilt within reach of an axis below 1 g (64 counts), StillSpread above the noise.
+TEST_F(DetectionOptionsTest, EveryKeyIsOnWithinItsBoundsAndRefusedPastThem) {
+    struct Key {
+        const char* name;
+        int least, most;
+        const win::WCHAR* traced;
+        const win::WCHAR* refused;
+        std::int32_t AppState::*value;
+        const char* before; // lines read before the key
+        int pitch;          // GrvSensitivityPitch (-1: the fall-back, a tilt of 9 counts)
+    };
+    const Key keys[] = {
+        {"GravityTolerance", 1, 99, u"INI::Detection Gravity Tolerance =",
+         u"INI::Detection Gravity Tolerance refused =", &AppState::detectGravityTolerance, "", -1},
+        {"ShakeTolerance", 1, 99, u"INI::Detection Shake Tolerance =",
+         u"INI::Detection Shake Tolerance refused =", &AppState::detectShakeTolerance, "", -1},
+        // The tilt of 9 counts and 54 beyond it: 63.
+        {"Hysteresis", 1, 54, u"INI::Detection Hysteresis =",
+         u"INI::Detection Hysteresis refused =", &AppState::detectHysteresis, "", -1},
+        // GrvSensitivityPitch=10: a tilt of 20 counts, 43 beyond it.
+        {"Hysteresis", 1, 43, u"INI::Detection Hysteresis =",
+         u"INI::Detection Hysteresis refused =", &AppState::detectHysteresis, "", 10},
+        {"UpsideDownTilt", 1, 63, u"INI::Detection Upside Down Tilt =",
+         u"INI::Detection Upside Down Tilt refused =", &AppState::detectUpsideDownTilt, "", -1},
+        {"FastInterval", 1, 60000, u"INI::Detection Fast Interval =",
+         u"INI::Detection Fast Interval refused =", &AppState::detectFastIntervalMs, "", -1},
+        {"StillSpread", 4, 255, u"INI::Detection Still Spread =",
+         u"INI::Detection Still Spread refused =", &AppState::detectStillSpread, "", -1},
+        // Two observing periods of 500 ms, or two of a longer FastInterval.
+        {"HoldGap", 1000, 3600000, u"INI::Detection Hold Gap =",
+         u"INI::Detection Hold Gap refused =", &AppState::detectHoldGapMs, "", -1},
+        {"HoldGap", 1000, 3600000, u"INI::Detection Hold Gap =",
+         u"INI::Detection Hold Gap refused =", &AppState::detectHoldGapMs, "FastInterval=50\r\n",
+         -1},
+        {"HoldGap", 4000, 3600000, u"INI::Detection Hold Gap =",
+         u"INI::Detection Hold Gap refused =", &AppState::detectHoldGapMs, "FastInterval=2000\r\n",
+         -1},
+        {"GainHold", 1, 3600000, u"INI::Detection Gain Hold =",
+         u"INI::Detection Gain Hold refused =", &AppState::detectGainHoldMs, "", -1},
+        {"LeaveCredit", 1, 60000, u"INI::Detection Leave Credit =",
+         u"INI::Detection Leave Credit refused =", &AppState::detectLeaveCreditMs, "", -1},
+        {"MinimumHold", 1, 60000, u"INI::Detection Minimum Hold =",
+         u"INI::Detection Minimum Hold refused =", &AppState::detectMinimumHoldMs, "", -1},
+        {"LeanLimit", 30, 89, u"INI::Detection Lean Limit =",
+         u"INI::Detection Lean Limit refused =", &AppState::detectLeanLimit, "", -1},
+        {"StrayTolerance", 1, 1000, u"INI::Detection Stray Tolerance =",
+         u"INI::Detection Stray Tolerance refused =", &AppState::detectStrayToleranceMs, "", -1},
+    };
+    for (const Key& key : keys) {
+        const int values[] = {key.least - 1, key.least, key.most, key.most + 1};
+        for (int value : values) {
+            SCOPED_TRACE(testing::Message() << key.name << "=" << value << " after " << key.before
+                                            << " pitch " << key.pitch);
+            WriteSettingIni("", std::string("VarexMode=0\r\n[Detection]\r\n") + key.before +
+                                    key.name + "=" + std::to_string(value) + "\r\n");
+            Start();
+            LoadGravitySettings(R().state, R().trace, 1000, key.pitch, -1);
+            Traced();
+            LoadDetectionSettings(R().state, R().trace, R().settings);
+            Lines traced = Traced();
+            bool within = value >= key.least && value <= key.most;
+            EXPECT_EQ(R().state.*key.value, within ? value : 0);
+            if (value <= 0) {
+                EXPECT_TRUE(traced.empty());
+            } else {
+                EXPECT_NE(std::find(traced.begin(), traced.end(),
+                                    V(within ? key.traced : key.refused, value)),
+                          traced.end());
+            }
+            EXPECT_EQ(std::find(traced.begin(), traced.end(),
+                                V(within ? key.refused : key.traced, value)),
+                      traced.end());
+        }
     }
 }
 
@@ -242,10 +331,6 @@ TEST_F(DetectionOptionsTest, APassedOverSampleNeitherGrowsNorRestartsTheHold) {
     Hold(0, -20, 60);
     Tick(); // the hold reaches 1000 ms with the third sample that counts
     EXPECT_EQ(PanelDirection(), 90);
-}
-
-bool Has(const Lines& lines, const win::WCHAR* line) {
-    return std::find(lines.begin(), lines.end(), T(line)) != lines.end();
 }
 
 TEST_F(DetectionOptionsTest, AReadingThatMovesWhileHeldStartsTheHoldAfresh) {
@@ -307,6 +392,158 @@ TEST_F(DetectionOptionsTest, ASampleAfterAGapStartsTheHoldAfresh) {
     M().clock.Advance(2000);
     Tick();
     EXPECT_EQ(PanelDirection(), 270);
+}
+
+// A gap whose first sample is passed over (GravityTolerance) is still a gap for the next sample
+// that counts: the stalled time is not held, in elapsed time or in periods.
+TEST_F(DetectionOptionsTest, AGapEndedByAPassedOverSampleStillStartsTheHoldAfresh) {
+    struct Case {
+        int fastMs, gapMs;
+        std::uint64_t periodMs;
+    };
+    const Case cases[] = {{100, 0, 100}, {100, 2000, 100}, {0, 2000, 500}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "fast " << c.fastMs << ", gap " << c.gapMs);
+        Start();
+        R().state.detectFastIntervalMs = c.fastMs;
+        R().state.detectHoldGapMs = c.gapMs;
+        R().state.detectGravityTolerance = 10;
+        TurnPanelByHand(0);
+        Hold(0, -20, 60); // 90
+        Tick();
+        M().clock.Advance(c.periodMs);
+        Tick();
+        M().clock.Advance(3600000); // the display off for an hour, the timer stopped
+        Hold(0, -20, 100);          // its first sample shaken: passed over
+        EXPECT_TRUE(Has(Tick(), u"* Gravity : Sample ignored"));
+        Hold(0, -20, 60);
+        M().clock.Advance(c.periodMs);
+        Lines resumed = Tick();
+        EXPECT_TRUE(Has(resumed, u"* Gravity : Sample gap, hold restarted"));
+        EXPECT_EQ(PanelDirection(), 0) << "the stall counted as held";
+        // Held from the sample after the gap on, it turns after the full hold.
+        std::uint64_t heldMs = 0;
+        while (PanelDirection() != 90 && heldMs < 5000) {
+            M().clock.Advance(c.periodMs);
+            Tick();
+            heldMs += c.periodMs;
+        }
+        EXPECT_EQ(heldMs, 1000u);
+        // Past that one, samples in time are no gap.
+        EXPECT_FALSE(Has(Tick(), u"* Gravity : Sample gap, hold restarted"));
+    }
+}
+
+// A hold towards a turn keeps through a short run of samples that show no direction or another
+// one: they are passed over (not held); a longer run starts the hold again as without the
+// option. The display's own direction keeps nothing.
+TEST_F(DetectionOptionsTest, AHoldSurvivesAShortRunOfStraySamples) {
+    struct Case {
+        const char* name;
+        int toleranceMs;
+        int strays;          // samples 100 ms apart, from 500 ms into the hold of 90
+        GravitySample stray; // what they read
+        int turnsAfterMs;    // from the hold's first sample
+    };
+    // The hold is 1000 ms at FastInterval=100; a kept run adds its own length.
+    const Case cases[] = {
+        {"off: a sample without a direction restarts", 0, 1, {0, 0, 64}, 1600},
+        {"one sample without a direction", 200, 1, {0, 0, 64}, 1100},
+        {"three, within 200 ms", 200, 3, {0, 0, 64}, 1300},
+        {"one of another direction", 200, 1, {0, 20, 60}, 1100},
+        {"four: 300 ms, beyond the tolerance", 200, 4, {0, 0, 64}, 1900},
+        {"off: another direction restarts", 0, 1, {0, 20, 60}, 1600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start();
+        R().state.detectFastIntervalMs = 100;
+        R().state.detectStrayToleranceMs = c.toleranceMs;
+        TurnPanelByHand(0);
+        Hold(20, 0, 60); // the display's direction
+        Tick();
+        int heldMs = 0;
+        auto tick = [&] {
+            M().clock.Advance(100);
+            heldMs += 100;
+            return Tick();
+        };
+        Hold(0, -20, 60); // 90
+        Tick();
+        for (int i = 0; i < 4; ++i) {
+            tick();
+        }
+        Hold(c.stray.x, c.stray.y, c.stray.z);
+        for (int i = 0; i < c.strays; ++i) {
+            Lines lines = tick();
+            bool kept = c.toleranceMs != 0 && i * 100 <= c.toleranceMs;
+            EXPECT_EQ(Has(lines, u"* Gravity : Sample ignored"), false);
+            EXPECT_EQ(lines.end() != std::find_if(lines.begin(), lines.end(),
+                                                  [](const std::u16string& line) {
+                                                      return line.starts_with(
+                                                          u"* Gravity : Stray sample, hold kept");
+                                                  }),
+                      kept)
+                << i;
+        }
+        Hold(0, -20, 60);
+        while (PanelDirection() != 90 && heldMs < 5000) {
+            tick();
+        }
+        EXPECT_EQ(heldMs, c.turnsAfterMs);
+    }
+    // With StillSpread, a sample beyond the spread strays too: one is passed over, a swing
+    // that lasts beyond the tolerance starts the hold again.
+    struct Spike {
+        const char* name;
+        int samples;
+        int turnsAfterMs;
+    };
+    // The swing's fourth sample restarts the hold from there; coming back is beyond the spread
+    // again: passed over for 200 ms, then the hold restarts at 1200 ms.
+    const Spike spikes[] = {{"one spike", 1, 1100}, {"a swing of four", 4, 2200}};
+    for (const Spike& c : spikes) {
+        SCOPED_TRACE(c.name);
+        Start();
+        R().state.detectFastIntervalMs = 100;
+        R().state.detectStrayToleranceMs = 200;
+        R().state.detectStillSpread = 20;
+        TurnPanelByHand(0);
+        Hold(20, 0, 60);
+        Tick();
+        Hold(0, -20, 60); // 90
+        Tick();
+        int heldMs = 0;
+        auto tick = [&] {
+            M().clock.Advance(100);
+            heldMs += 100;
+            return Tick();
+        };
+        for (int i = 0; i < 4; ++i) {
+            tick();
+        }
+        Hold(0, -42, 50); // still 90, 22 counts beyond the first sample's Y
+        for (int i = 0; i < c.samples; ++i) {
+            tick();
+        }
+        Hold(0, -20, 60);
+        while (PanelDirection() != 90 && heldMs < 5000) {
+            tick();
+        }
+        EXPECT_EQ(heldMs, c.turnsAfterMs);
+    }
+    // Held on the display's direction, a stray sample is taken as it is.
+    Start();
+    R().state.detectFastIntervalMs = 100;
+    R().state.detectStrayToleranceMs = 200;
+    TurnPanelByHand(0);
+    Hold(20, 0, 60);
+    Tick();
+    M().clock.Advance(100);
+    Tick();
+    Hold(0, 0, 64);
+    M().clock.Advance(100);
+    EXPECT_TRUE(Has(Tick(), u"* Get Gravity No Direction"));
 }
 
 TEST_F(DetectionOptionsTest, FastIntervalLooksFastOnlyWhileANewDirectionIsHeld) {
@@ -441,7 +678,8 @@ TEST_F(DetectionOptionsTest, SettingIniSwitchesOnTheLeaveCredit) {
         {"[Detection]\r\nLeaveCredit=60000\r\nMinimumHold=60001\r\n",
          60000,
          0,
-         {V(u"INI::Detection Leave Credit =", 60000)}},
+         {V(u"INI::Detection Leave Credit =", 60000),
+          V(u"INI::Detection Minimum Hold refused =", 60001)}},
         {"[Detection]\r\nLeaveCredit=0\r\nMinimumHold=-1\r\n", 0, 0, {}},
         // The least hold alone shortens nothing: no option is on.
         {"[Detection]\r\nMinimumHold=1000\r\n",
@@ -469,8 +707,6 @@ TEST_F(DetectionOptionsTest, SettingIniSwitchesOnTheLeanLimitWithinItsRange) {
         {"", 0},
         {"[Detection]\r\nLeanLimit=30\r\n", 30},
         {"[Detection]\r\nLeanLimit=89\r\n", 89},
-        {"[Detection]\r\nLeanLimit=29\r\n", 0},
-        {"[Detection]\r\nLeanLimit=90\r\n", 0},
         {"[Detection]\r\nLeanLimit=0\r\n", 0},
         {"[Detection]\r\nLeanLimit=-60\r\n", 0},
         {"[Detection]\r\nLeanLimit=\r\n", 0},
@@ -558,6 +794,9 @@ TEST_F(DetectionOptionsTest, TheTimeTakenToLeaveTheDisplaysDirectionShortensTheH
         {"left slower still: the credit's bound", 100, 1000, false, 500, 1000, 500, 1200},
         {"the least hold", 100, 2000, false, 1500, 1000, 1500, 1000},
         {"no least hold", 100, 2000, false, 1500, 0, 1500, 200},
+        // The least hold bounds the shortening only: above the full hold it lengthens nothing.
+        {"a least hold above the full hold", 100, 400, false, 500, 2000, 400, 1700},
+        {"a least hold above the full hold, no credit", 100, 0, false, 500, 2000, 0, 1700},
         // Left at once, back 100 ms later, left again 100 ms after that: 900 ms, not 1100.
         {"came back in between: left anew", 100, 1000, true, 1500, 0, 900, 800},
         {"counted in periods", 0, 1000, false, 500, 1000, 500, 1500},
@@ -739,6 +978,30 @@ TEST_F(DetectionOptionsTest, ATurnFromLyingAtRestWaitsAtMostOneFlatInterval) {
     }
 }
 
+// The rest only ever lengthens the period: a FlatInterval no longer than the observing
+// interval leaves the timer at the observing interval.
+TEST_F(DetectionOptionsTest, AFlatIntervalNoLongerThanTheObservingIntervalNeverRests) {
+    const int cases[][2] = {{2000, 1000}, {2000, 2000}, {1000, 1000}, {2000, 2001}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "observing " << c[0] << ", flat " << c[1]);
+        Start();
+        R().state.observeIntervalMs = c[0];
+        R().state.flatIntervalMs = c[1];
+        Hold(0, 0, 64); // lying still
+        std::uint32_t period = 0;
+        bool changed = false;
+        for (int i = 0; i < 8; ++i) {
+            Tick();
+            if (TakeObservingPeriodChange(E(), period)) {
+                changed = true;
+                EXPECT_EQ(period, static_cast<std::uint32_t>(c[1]));
+            }
+            M().clock.Advance(static_cast<std::uint64_t>(c[0]));
+        }
+        EXPECT_EQ(changed, c[1] > c[0]);
+    }
+}
+
 TEST_F(DetectionOptionsTest, PausingReturnsTheTimerToTheObservingInterval) {
     Start();
     R().state.detectFastIntervalMs = 100;
@@ -775,6 +1038,7 @@ TEST_F(DetectionOptionsTest, EveryOptionOnAddsNoAllocationToATick) {
             s.detectLeaveCreditMs = 500;
             s.detectMinimumHoldMs = 1000;
             s.detectLeanLimit = 80; // these samples lean back 72 degrees
+            s.detectStrayToleranceMs = 150;
         }
         Hold(20, 0, 61);
         for (int i = 0; i < 3; ++i) {

@@ -664,7 +664,6 @@ TEST_F(GainHoldTest, SettingIniSwitchesItOnWithinItsRange) {
         {"[Detection]\r\nGainHold=5000\r\n", 5000},
         {"[Detection]\r\nGainHold=1\r\n", 1},
         {"[Detection]\r\nGainHold=3600000\r\n", 3600000},
-        {"[Detection]\r\nGainHold=3600001\r\n", 0},
         {"[Detection]\r\nGainHold=0\r\n", 0},
         {"[Detection]\r\nGainHold=-500\r\n", 0},
         {"[Detection]\r\nGainHold=\r\n", 0},

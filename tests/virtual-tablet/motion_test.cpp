@@ -107,6 +107,47 @@ TEST(MotionModel, WalkingBobsAndABusPullsWhileTheAttitudeStays) {
     EXPECT_GT(pulled, 10);
 }
 
+// A noisier sensor spreads the readings of a tablet held still by its noise alone, and moves
+// nothing else: on average the same reading.
+TEST(MotionModel, TheNoiseScaleSpreadsTheReadingsAtRest) {
+    vt::Scenario s = Parse("0s hands 90 lean 40\n");
+    auto deviation = [&](double scale, double& mean) {
+        MotionModel m(s.events, 5, vt::kGlanceRampMs, scale);
+        double sum = 0;
+        double squares = 0;
+        int n = 0;
+        for (std::uint64_t t = 1000; t < 61000; t += 50) {
+            double y = m.ReadingAt(t).y;
+            sum += y;
+            squares += y * y;
+            ++n;
+        }
+        mean = sum / n;
+        return std::sqrt(squares / n - mean * mean);
+    };
+    double quietMean = 0;
+    double noisyMean = 0;
+    double quiet = deviation(1, quietMean);
+    double noisy = deviation(6, noisyMean);
+    // The tremor and drift stay; the noise's variance (0.6 counts squared) grows 36 times.
+    EXPECT_NEAR(noisy * noisy, quiet * quiet + 35 * 0.6 * 0.6, 1.5);
+    EXPECT_NEAR(noisyMean, quietMean, 0.5);
+}
+
+// A turn time replaces every turn's own: the tablet arrives when it says, and the wish still
+// starts with the turn.
+TEST(MotionModel, ATurnTimePlaysEveryTurnAtThatSpeed) {
+    vt::Scenario s = Parse("0s hands 0 lean 40\n5s turn 90 in 1.5s\n");
+    MotionModel written(s.events, 5);
+    MotionModel quick(s.events, 5, vt::kGlanceRampMs, 1, 300);
+    // At 90 (lean 40) Y reads about -49 counts; at 0 about 0.
+    EXPECT_LT(quick.ReadingAt(5300).y, -44);
+    EXPECT_GT(written.ReadingAt(5300).y, -20);
+    EXPECT_LT(written.ReadingAt(6500).y, -44);
+    EXPECT_EQ(quick.WantedAt(5001), written.WantedAt(5001));
+    EXPECT_EQ(quick.WantedAt(5001), 90);
+}
+
 TEST(MotionModel, EveryReadingDependsOnlyOnTimeAndSeed) {
     vt::Scenario s = Parse("0s hands 0\n5s ride train for 1m\n");
     MotionModel a(s.events, 11);

@@ -151,6 +151,12 @@ TEST(ScoreCommand, TheRampTablePicksTheLeastWorstWithinTheLatencyGoals) {
     EXPECT_NE(table.find("| fragile | 1.0 (1) | 1.0 (1) | 5.0 (5) | 5.0 |"), std::string::npos)
         << table;
     EXPECT_NE(table.find("no more missed turns): steady, 4.0/h"), std::string::npos) << table;
+    // A row that misses a turn with a noisier sensor, where the first row does not, is out.
+    std::vector<std::vector<vt::ScoreRow>> noisy = {rows[0]};
+    noisy[0][2].score.missedTurns = 1;
+    table = vt::RampTable({350, 300, 1000}, rows, noisy);
+    EXPECT_NE(table.find("none either with a noisier sensor): fragile, 5.0/h"), std::string::npos)
+        << table;
 }
 
 // The score as the command prints it: the same tables from one process or several, the

@@ -28,7 +28,8 @@ const char* const kUsage =
     "       orientix-sim --check [--data DIR] SCENARIO...\n"
     "       orientix-sim --update [--data DIR] SCENARIO...\n"
     "       orientix-sim --score [--svg FILE] [--data DIR] [--row NAME] [--glance-ramp SECONDS]\n"
-    "                    [--glance-ramps S,S,...] [--jobs N] SCENARIO|RECORDING|FOLDER...\n"
+    "                    [--glance-ramps S,S,...] [--sensor-noise N,N,...] [--turn-time S]\n"
+    "                    [--jobs N] SCENARIO|RECORDING|FOLDER...\n"
     "       orientix-sim --labels SCENARIO TRACE\n"
     "       orientix-sim --power [--setting S]... [--data DIR] SCENARIO...\n"
     "       orientix-sim --generate SEED MINUTES\n"
@@ -49,6 +50,9 @@ const char* const kUsage =
     "                defaults\" scores an installation's setting.ini as it stands\n"
     "  --glance-ramp how fast glances tilt over, in seconds (default 0.35)\n"
     "  --glance-ramps  also scores at these ramps and prints how each row's cost changes\n"
+    "  --turn-time   every deliberate turn takes this many seconds (quick: 0.3, slow: 2)\n"
+    "  --sensor-noise  also scores with the sensor's noise this many times the model's (4,6)\n"
+    "                  and prints each row's wrong and missed turns and latency\n"
     "  --jobs N      scores in N processes at once (default 1)\n"
     "  --labels      writes the label file of a motion scenario for a trace of its play\n"
     "  --power       plays each scenario and prints what the program cost per hour: timer\n"
@@ -214,6 +218,32 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
                     return 2;
                 }
                 scoring.moreRampsMs.push_back(*r);
+            }
+            scoringAsked = true;
+        } else if (a == "--turn-time") {
+            auto v = value();
+            auto r = v ? ramp(*v) : std::nullopt; // a span of 0.001 to 5 seconds, as a ramp's
+            if (!r) {
+                return 2;
+            }
+            scoring.turnMs = *r;
+            scoringAsked = true;
+        } else if (a == "--sensor-noise") {
+            auto v = value();
+            if (!v) {
+                return 2;
+            }
+            std::istringstream list(*v);
+            for (std::string item; std::getline(list, item, ',');) {
+                double n = 0;
+                char unit = 0;
+                int got = std::sscanf(item.c_str(), "%lf%c", &n, &unit);
+                if ((got != 1 && !(got == 2 && unit == 'x')) || n < 0 || n > 20) {
+                    err << "orientix-sim: --sensor-noise needs multiples of the model's noise "
+                           "from 0 to 20, such as 4,6\n";
+                    return 2;
+                }
+                scoring.noises.push_back(n);
             }
             scoringAsked = true;
         } else if (a == "--jobs") {

@@ -99,7 +99,8 @@ SettingOverride Detection(const std::u16string& key, const std::u16string& value
 } // namespace
 
 const char* const kRecommended = "recommended: FastInterval=50, StillSpread=20, LeaveCredit=500, "
-                                 "MinimumHold=1000, GrvSensitivityTime=1700, GainHold=5000";
+                                 "MinimumHold=1000, GrvSensitivityTime=1700, GainHold=5000, "
+                                 "StrayTolerance=100";
 const char* const kSeed = "Orientix, seed defaults";
 
 std::vector<SettingOverride> RecommendedSettings() {
@@ -108,7 +109,8 @@ std::vector<SettingOverride> RecommendedSettings() {
             Detection(u"LeaveCredit", u"500"),
             Detection(u"MinimumHold", u"1000"),
             Line(u"DefaultSetting", u"GrvSensitivityTime", u"1700"),
-            Detection(u"GainHold", u"5000")};
+            Detection(u"GainHold", u"5000"),
+            Detection(u"StrayTolerance", u"100")};
 }
 
 std::vector<Contender> DetectionContenders() {
@@ -143,6 +145,14 @@ std::vector<Contender> DetectionContenders() {
                              Detection(u"MinimumHold", u"1000"),
                              Line(u"DefaultSetting", u"GrvSensitivityTime", u"1700")}));
     list.push_back(Orientix(kRecommended, RecommendedSettings()));
+    // The second round's recommended set, without StrayTolerance: a noisy sensor's stray
+    // samples, and those beyond the spread, restart its long hold.
+    list.push_back(Orientix("FastInterval=50, StillSpread=20, LeaveCredit=500, MinimumHold=1000, "
+                            "GrvSensitivityTime=1700, GainHold=5000",
+                            {Detection(u"FastInterval", u"50"), Detection(u"StillSpread", u"20"),
+                             Detection(u"LeaveCredit", u"500"), Detection(u"MinimumHold", u"1000"),
+                             Line(u"DefaultSetting", u"GrvSensitivityTime", u"1700"),
+                             Detection(u"GainHold", u"5000")}));
     // The same full hold without the credit: what the credit buys back.
     list.push_back(Orientix("FastInterval=50, StillSpread=20, GrvSensitivityTime=1700",
                             {Detection(u"FastInterval", u"50"), Detection(u"StillSpread", u"20"),

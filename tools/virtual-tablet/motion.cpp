@@ -190,8 +190,8 @@ std::optional<std::string> ParseMotion(const std::vector<std::string_view>& w, M
 }
 
 MotionModel::MotionModel(const std::vector<Event>& events, std::uint64_t seed,
-                         std::uint64_t glanceRampMs)
-    : seed_(seed) {
+                         std::uint64_t glanceRampMs, double noiseScale, std::uint64_t turnMs)
+    : seed_(seed), noiseScale_(noiseScale) {
     Random random(Mix(seed));
     for (double& phase : tremorPhase_) {
         phase = random.Between(0, kTwoPi);
@@ -233,7 +233,7 @@ MotionModel::MotionModel(const std::vector<Event>& events, std::uint64_t seed,
         case K::Turn:
             homeTheta = m.orientation;
             homeLean = m.lean >= 0 ? m.lean : homeLean;
-            AddKeys(t, d, homeTheta, homeLean);
+            AddKeys(t, turnMs != 0 ? static_cast<double>(turnMs) : d, homeTheta, homeLean);
             wish(t, m.orientation);
             break;
         case K::Glance: {
@@ -478,7 +478,7 @@ Reading MotionModel::ReadingAt(std::uint64_t ms) const {
     for (int axis = 0; axis < 3; ++axis) {
         double g = axes[axis][0] * felt[0] + axes[axis][1] * felt[1] + axes[axis][2] * felt[2];
         double c = g * kCountsPerG * gain_[axis] + offset_[axis] +
-                   kNoiseCounts * Gaussian(seed_, ms, axis);
+                   noiseScale_ * kNoiseCounts * Gaussian(seed_, ms, axis);
         counts[axis] = static_cast<int>(std::lround(c));
     }
     return {std::clamp(counts[0], -128, 127), std::clamp(counts[1], -128, 127),

@@ -63,9 +63,12 @@ struct TimedReading {
 class MotionModel {
 public:
     // The motion events of a scenario, in time order; `seed` drives the tremor, the noise and
-    // the random parts of walking and riding. `glanceRampMs`: how fast glances tilt over.
+    // the random parts of walking and riding. `glanceRampMs`: how fast glances tilt over;
+    // `noiseScale`: the sensor's noise as a multiple of the model's own; `turnMs`: how long
+    // every deliberate turn takes (0: as written).
     MotionModel(const std::vector<Event>& events, std::uint64_t seed,
-                std::uint64_t glanceRampMs = kGlanceRampMs);
+                std::uint64_t glanceRampMs = kGlanceRampMs, double noiseScale = 1,
+                std::uint64_t turnMs = 0);
 
     // A recording: the readings as a real sensor gave them, each standing until the next, and
     // the labels its owner wrote.
@@ -113,6 +116,7 @@ private:
     void AddKeys(double t, double duration, double theta, double lean);
 
     std::uint64_t seed_;
+    double noiseScale_ = 1;
     std::vector<Key> keys_;
     std::vector<Span> holders_;
     std::vector<Overlay> overlays_;

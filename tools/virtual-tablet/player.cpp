@@ -79,7 +79,8 @@ class Player {
 public:
     Player(const Scenario& scenario, const PlayOptions& options, const Program& program)
         : scenario_(scenario), options_(options), program_(program), timeline_(machine_),
-          motion_(scenario.events, scenario.machine.motionSeed, scenario.machine.glanceRampMs) {}
+          motion_(scenario.events, scenario.machine.motionSeed, scenario.machine.glanceRampMs,
+                  scenario.machine.noiseScale, scenario.machine.turnMs) {}
 
     PlayResult Run() {
         TempFolder temp;
@@ -93,6 +94,7 @@ public:
         }
         timeline_.showTrace = options_.trace;
         timeline_.keepSensorSeries = options_.sensorSeries;
+        timeline_.pollAtTraceLines = options_.pollAtTraceLines;
         if (program_.attach) {
             program_.attach(timeline_.probe);
         }

@@ -28,6 +28,10 @@ struct PlayOptions {
     bool trace = false;               // the trace lines in the timeline (DebugLevel 1 if unset)
     // Every sensor read in the result's series (for the drawing); a long play may do without.
     bool sensorSeries = true;
+    // The machine looked at before each trace line, so that the timeline's lines stand in their
+    // order among them; without, only between messages (the series' steps are timed the same,
+    // as the clock stands still while a message is handled): for a score, which reads only them.
+    bool pollAtTraceLines = true;
     // Called as each event of the timeline is due, before it happens, on the playing machine.
     std::function<void(const Event&)> beforeEvent;
 };

@@ -66,6 +66,10 @@ struct MachineSpec {
     std::uint64_t motionSeed = 1; // the tremor, noise and rides of motion events
     // How fast glances tilt over (orientix-sim --glance-ramp).
     std::uint64_t glanceRampMs = kGlanceRampMs;
+    // The sensor's noise as a multiple of the model's own (orientix-sim --sensor-noise).
+    double noiseScale = 1;
+    // How long every deliberate turn takes, 0: as written (orientix-sim --turn-time).
+    std::uint64_t turnMs = 0;
 };
 
 enum class MenuItem { Pause, AutoPause, Balloon, Calibrate, Help, Exit, Dismiss };

@@ -166,7 +166,8 @@ void AddRun(TurnScore& score, const ScoreLabels& labels, const std::vector<Step>
 
 ScoreCase::ScoreCase(Scenario played)
     : scenario(std::move(played)),
-      motion(scenario.events, scenario.machine.motionSeed, scenario.machine.glanceRampMs) {}
+      motion(scenario.events, scenario.machine.motionSeed, scenario.machine.glanceRampMs,
+             scenario.machine.noiseScale, scenario.machine.turnMs) {}
 
 ScoreCase::ScoreCase(const Recording& recording)
     : scenario(RecordingScenario(recording)), motion(recording.samples, recording.labels),
@@ -193,6 +194,7 @@ TurnScore ScoreContender(const std::vector<ScoreCase>& cases, const Contender& c
         PlayOptions quiet = options;
         quiet.trace = false;
         quiet.sensorSeries = false;
+        quiet.pollAtTraceLines = false;
         PlayResult result = Play(played, quiet, program);
         AddRun(score, c.motion.Labels(), result.series.display, endMs);
         AddGainChanges(score, c.motion.Wanted(), result.series.gain, endMs);
@@ -266,24 +268,23 @@ bool Deserialise(const std::string& line, std::size_t& item, TurnScore& s) {
 
 // Every (ramp, contender) score, in worker processes when jobs > 1: the simulated machine is
 // one per process, so a process is the unit that runs beside another.
-bool ScoreAll(const std::vector<std::vector<ScoreCase>>& perRamp,
-              const std::vector<std::uint64_t>& ramps, const std::vector<Contender>& contenders,
+// Every contender over each variant of the corpus (perVariant[v], named in the progress lines by
+// variants[v], empty for the corpus as it is).
+bool ScoreAll(const std::vector<std::vector<ScoreCase>>& perVariant,
+              const std::vector<std::string>& variants, const std::vector<Contender>& contenders,
               const PlayOptions& options, const Program& program, int jobs, std::ostream& err,
               std::vector<std::vector<TurnScore>>& scores) {
-    std::size_t items = ramps.size() * contenders.size();
-    scores.assign(ramps.size(), std::vector<TurnScore>(contenders.size()));
+    std::size_t items = variants.size() * contenders.size();
+    scores.assign(variants.size(), std::vector<TurnScore>(contenders.size()));
     // `report` takes each progress line.
     auto run = [&](std::size_t item, const std::function<void(const std::string&)>& report) {
         std::size_t r = item / contenders.size();
         std::size_t c = item % contenders.size();
-        std::string where = "orientix-sim --score: ";
-        if (ramps.size() > 1) {
-            where += "glance ramp " + SecondsText(ramps[r]) + ", ";
-        }
+        std::string where = "orientix-sim --score: " + variants[r];
         where += "row " + std::to_string(c + 1) + "/" + std::to_string(contenders.size()) + " " +
                  contenders[c].name + ": ";
         return ScoreContender(
-            perRamp[r], contenders[c], options, program,
+            perVariant[r], contenders[c], options, program,
             [&](const ScoreCase& sc) { report(where + sc.scenario.path.filename().string()); });
     };
     if (jobs <= 1) {
@@ -466,8 +467,10 @@ int RunScore(const std::vector<std::filesystem::path>& paths, const PlayOptions&
                 ramps.push_back(r);
             }
         }
-        std::vector<std::vector<ScoreCase>> perRamp;
-        for (std::uint64_t r : ramps) {
+        // The corpus at each ramp, then at each further noise (at the primary ramp).
+        std::vector<std::vector<ScoreCase>> perVariant;
+        std::vector<std::string> variants;
+        auto variant = [&](std::uint64_t rampMs, double noise) {
             std::vector<ScoreCase> at;
             for (const ScoreCase& c : cases) {
                 if (c.recorded) {
@@ -475,17 +478,28 @@ int RunScore(const std::vector<std::filesystem::path>& paths, const PlayOptions&
                     continue;
                 }
                 Scenario s = c.scenario;
-                s.machine.glanceRampMs = r;
+                s.machine.turnMs = scoring.turnMs;
+                s.machine.glanceRampMs = rampMs;
+                s.machine.noiseScale = noise;
                 at.emplace_back(std::move(s));
             }
-            perRamp.push_back(std::move(at));
+            perVariant.push_back(std::move(at));
+        };
+        for (std::uint64_t r : ramps) {
+            variant(r, 1);
+            variants.push_back(ramps.size() > 1 ? "glance ramp " + SecondsText(r) + ", " : "");
+        }
+        for (double n : scoring.noises) {
+            variant(scoring.glanceRampMs, n);
+            variants.push_back("sensor noise " + NoiseText(n) + ", ");
         }
         std::vector<std::vector<TurnScore>> scores;
-        if (!ScoreAll(perRamp, ramps, contenders, options, program, scoring.jobs, err, scores)) {
+        if (!ScoreAll(perVariant, variants, contenders, options, program, scoring.jobs, err,
+                      scores)) {
             return 2;
         }
-        std::vector<std::vector<ScoreRow>> rows(ramps.size());
-        for (std::size_t r = 0; r < ramps.size(); ++r) {
+        std::vector<std::vector<ScoreRow>> rows(variants.size());
+        for (std::size_t r = 0; r < variants.size(); ++r) {
             for (std::size_t c = 0; c < contenders.size(); ++c) {
                 rows[r].push_back({contenders[c].name, scores[r][c]});
             }
@@ -499,8 +513,18 @@ int RunScore(const std::vector<std::filesystem::path>& paths, const PlayOptions&
             }
         }
         out << "\n" << PowerTable(power);
+        const auto firstNoisy = rows.end() - static_cast<std::ptrdiff_t>(scoring.noises.size());
         if (ramps.size() > 1) {
-            out << "\n" << RampTable(ramps, rows);
+            std::vector<std::vector<ScoreRow>> atRamps(
+                rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(ramps.size()));
+            out << "\n"
+                << RampTable(ramps, atRamps,
+                             std::vector<std::vector<ScoreRow>>(firstNoisy, rows.end()));
+        }
+        if (!scoring.noises.empty()) {
+            std::vector<std::vector<ScoreRow>> noisy{rows[0]};
+            noisy.insert(noisy.end(), firstNoisy, rows.end());
+            out << "\n" << NoiseTable(scoring.noises, noisy);
         }
         if (svg) {
             std::ofstream file(*svg, std::ios::binary | std::ios::trunc);
@@ -521,8 +545,41 @@ int RunScore(const std::vector<std::filesystem::path>& paths, const PlayOptions&
     return 0;
 }
 
+std::string NoiseText(double noise) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%gx", noise);
+    return text;
+}
+
+std::string NoiseTable(const std::vector<double>& noises,
+                       const std::vector<std::vector<ScoreRow>>& rows) {
+    std::string text = std::string(kNoiseTableHeading) +
+                       " (wrong turns, missed turns, median and p95 latency ms; 1x is the score "
+                       "above)\n\n| detection | 1x |";
+    std::string rule = "|---|---:|";
+    for (double n : noises) {
+        text += " " + NoiseText(n) + " |";
+        rule += "---:|";
+    }
+    text += "\n" + rule + "\n";
+    char cell[96];
+    for (std::size_t c = 0; c < rows[0].size(); ++c) {
+        text += "| " + rows[0][c].name + " |";
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const TurnScore& s = rows[i][c].score;
+            std::snprintf(cell, sizeof(cell), " %d, %d, %llu, %llu |", s.wrongTurns, s.missedTurns,
+                          static_cast<unsigned long long>(s.LatencyPercentile(50)),
+                          static_cast<unsigned long long>(s.LatencyPercentile(95)));
+            text += cell;
+        }
+        text += "\n";
+    }
+    return text;
+}
+
 std::string RampTable(const std::vector<std::uint64_t>& rampsMs,
-                      const std::vector<std::vector<ScoreRow>>& rows) {
+                      const std::vector<std::vector<ScoreRow>>& rows,
+                      const std::vector<std::vector<ScoreRow>>& noisy) {
     // Columns in ramp order; the first of `rows` is the primary ramp.
     std::vector<std::size_t> order(rampsMs.size());
     for (std::size_t i = 0; i < order.size(); ++i) {
@@ -563,6 +620,10 @@ std::string RampTable(const std::vector<std::uint64_t>& rampsMs,
         bool within = s.LatencyPercentile(50) <= base.LatencyPercentile(50) + 250 &&
                       s.LatencyPercentile(95) <= base.LatencyPercentile(95) + 500 &&
                       s.missedTurns <= base.missedTurns;
+        // A noisier sensor must not lose it a turn the first row keeps.
+        for (const std::vector<ScoreRow>& at : noisy) {
+            within = within && at[c].score.missedTurns <= at[0].score.missedTurns;
+        }
         if (within && (!pick || worst[c] < worst[*pick])) {
             pick = c;
         }
@@ -571,8 +632,9 @@ std::string RampTable(const std::vector<std::uint64_t>& rampsMs,
         std::snprintf(cell, sizeof(cell), "%.1f", worst[*pick]);
         text += "\nThe least worst cost within the latency goals (median at most +250 ms, p95 at "
                 "most +500 ms over the " +
-                primary[0].name + ", no more missed turns): " + primary[*pick].name + ", " + cell +
-                "/h\n";
+                primary[0].name + ", no more missed turns" +
+                (noisy.empty() ? std::string() : ", none either with a noisier sensor") +
+                "): " + primary[*pick].name + ", " + cell + "/h\n";
     }
     return text;
 }

@@ -109,6 +109,8 @@ std::vector<ScoreRow> ScoreScenarios(const std::vector<ScoreCase>& cases,
 struct ScoreOptions {
     std::uint64_t glanceRampMs = kGlanceRampMs; // the table's motion
     std::vector<std::uint64_t> moreRampsMs;     // the ramp table's other columns
+    std::vector<double> noises;                 // the noise table's columns beside 1x
+    std::uint64_t turnMs = 0;                   // every deliberate turn this long (0: as written)
     int jobs = 1;                               // worker processes
     std::optional<std::string> row;             // only the contender of this name
 };
@@ -120,10 +122,20 @@ int RunScore(const std::vector<std::filesystem::path>& paths, const PlayOptions&
              const std::optional<std::filesystem::path>& svg, std::ostream& out, std::ostream& err);
 
 // How every row's cost changes as glances tilt over more slowly: one column a ramp (rows[i]
-// scored at rampsMs[i], the first the primary), the worst of them, and the row to pick.
+// scored at rampsMs[i], the first the primary), the worst of them, and the row to pick: among
+// those that keep the goals, and miss no more turns than the first row at any of the `noisy`
+// scores either (the corpus with a noisier sensor, each row in the same order).
 inline constexpr const char* kRampTableHeading = "Wrong-turn cost as glances tilt over slower";
 std::string RampTable(const std::vector<std::uint64_t>& rampsMs,
-                      const std::vector<std::vector<ScoreRow>>& rows);
+                      const std::vector<std::vector<ScoreRow>>& rows,
+                      const std::vector<std::vector<ScoreRow>>& noisy = {});
+
+// How every row's wrong and missed turns and latency change with a noisier sensor: rows[0] the
+// score as it is (1x), rows[i] at noises[i - 1] times the model's noise.
+inline constexpr const char* kNoiseTableHeading = "Turns as the sensor gets noisier";
+std::string NoiseTable(const std::vector<double>& noises,
+                       const std::vector<std::vector<ScoreRow>>& rows);
+std::string NoiseText(double noise);
 
 // The table as printed, in Markdown, with a line on the corpus above it.
 std::string ScoreTable(const std::vector<ScoreRow>& rows);

@@ -278,7 +278,9 @@ void Timeline::ObserverSaid(std::u16string_view message) {
 }
 
 void Timeline::Trace(std::u16string_view line) {
-    Poll();
+    if (pollAtTraceLines) {
+        Poll();
+    }
     // "KvOrientix 2026/12/18 09:00(00) message"
     std::size_t head = line.find(u") ");
     if (head != std::u16string_view::npos) {

@@ -135,6 +135,7 @@ public:
 
     ProgramProbe probe;
     bool showTrace = false;
+    bool pollAtTraceLines = true; // PlayOptions::pollAtTraceLines
     // The screen lies over the sensor turned by half a turn (a convertible in tablet mode). The
     // timeline and the drawing both give gravity in the screen's frame, where it compares with
     // the display's rotation; the gravity lines then name the sensor's direction as well.
