@@ -206,6 +206,7 @@ win::LRESULT OnDestroy(Application& app, win::HWND window) {
         app.powerNotification = nullptr;
     }
     DeleteTrayIcon(app.ui);
+    app.offerButton.Destroy();
     win::PostQuitMessage(0);
     return 0;
 }

@@ -268,6 +268,19 @@ private:
         }
     }
 
+    // A tap of a finger on the program's button, at its middle: the mouse click that Windows
+    // makes of it.
+    void Tap() {
+        for (const sim::Window* w : machine_.windows.Windows()) {
+            if (w->visible && w->proc != nullptr) {
+                machine_.windows.Click(
+                    {(w->rect.left + w->rect.right) / 2, (w->rect.top + w->rect.bottom) / 2});
+                return;
+            }
+        }
+        timeline_.Say("tap", "nothing to tap");
+    }
+
     void EndBalloon(win::UINT how, const char* what) {
         balloonEnds_.reset();
         if (machine_.notificationArea.EndBalloon(Resident(), 0, how)) {
@@ -437,6 +450,9 @@ private:
             break;
         case K::TaskbarRestart:
             machine_.notificationArea.RecreateTaskbar();
+            break;
+        case K::Tap:
+            Tap();
             break;
         case K::BalloonClick:
             if (balloonEnds_) {

@@ -320,6 +320,7 @@ void Timeline::Poll() {
     PollSensor();
     PollGain();
     PollTray();
+    PollOffer();
     PollProcesses();
     PollProgram();
 }
@@ -412,6 +413,50 @@ void Timeline::PollTray() {
         const sim::Balloon& b = balloons[icon_.balloons];
         Line("balloon", "\"" + Printable(b.title) + "\": " + Printable(b.text));
     }
+}
+
+// A window of the program on the screen is its offer of a turn (the only one it ever shows). It
+// stands at the edge that the turn makes the top: the left one for a turn by 90, the bottom for
+// 180, the right one for 270.
+void Timeline::PollOffer() {
+    const sim::Window* shown = nullptr;
+    for (const sim::Window* w : machine_.windows.Windows()) {
+        if (w->visible && w->proc != nullptr) {
+            shown = w;
+        }
+    }
+    int offered = -1;
+    std::string edge;
+    if (shown != nullptr && rotation_ >= 0 && !machine_.display.monitors.empty()) {
+        const sim::Monitor& panel = machine_.display.monitors[0];
+        bool turned = rotation_ == 90 || rotation_ == 270;
+        long width = turned ? panel.height : panel.width;
+        long height = turned ? panel.width : panel.height;
+        long x = (shown->rect.left + shown->rect.right) / 2;
+        long y = (shown->rect.top + shown->rect.bottom) / 2;
+        int by = 0;
+        if (x < width / 4) {
+            by = 90, edge = "left";
+        } else if (x > width - width / 4) {
+            by = 270, edge = "right";
+        } else if (y > height / 2) {
+            by = 180, edge = "bottom";
+        } else {
+            edge = "top";
+        }
+        offered = (rotation_ + by) % 360;
+    }
+    if (offered != offer_) {
+        if (offered == -1) {
+            Line("offer", "button gone");
+        } else {
+            Line("offer", "button at the " + edge + " edge, " +
+                              std::to_string(shown->rect.right - shown->rect.left) +
+                              " px: a tap turns to " + RotationName(offered));
+        }
+        offer_ = offered;
+    }
+    PushStep(series_.offer, offered);
 }
 
 void Timeline::PollDialogs() {

@@ -71,6 +71,7 @@ struct Series {
     std::vector<Step> asleep;     // 1 while the machine sleeps
     std::vector<Step> console;    // 1 while the user has the console, 0 another user
     std::vector<Step> balloon;    // 1 while a balloon of the program is up
+    std::vector<Step> offer;      // while the program offers a turn: the rotation it offers
     std::vector<Tick> ticks;      // the observer's decisions (needs the program's trace)
     bool traced = false;          // the program wrote its trace, so `ticks` is complete
     struct Mark {
@@ -155,6 +156,7 @@ private:
     void PollDialogs();
     void PollMenus();
     void PollTray();
+    void PollOffer();
     void PollGain();
     void PollSensor();
     void PollProgram();
@@ -195,6 +197,7 @@ private:
         std::size_t balloons = 0;
     };
     Icon icon_;
+    int offer_ = -1; // the rotation the button on the screen offers
     std::size_t gains_ = 0;
     int gain_ = -1;
     int gravity_ = -3;
