@@ -1,5 +1,6 @@
 #include "cli.h"
 
+#include "offer_score.h"
 #include "recording.h"
 #include "score.h"
 #include "session.h"
@@ -29,6 +30,7 @@ const char* const kUsage =
     "       orientix-sim --update [--data DIR] SCENARIO...\n"
     "       orientix-sim --score [--svg FILE] [--data DIR] [--row NAME] [--glance-ramp SECONDS]\n"
     "                    [--glance-ramps S,S,...] [--jobs N] SCENARIO|RECORDING|FOLDER...\n"
+    "       orientix-sim --score-offers [--data DIR] SCENARIO|RECORDING|FOLDER...\n"
     "       orientix-sim --labels SCENARIO TRACE\n"
     "       orientix-sim --power [--setting S]... [--data DIR] SCENARIO...\n"
     "       orientix-sim --generate SEED MINUTES\n"
@@ -50,6 +52,9 @@ const char* const kUsage =
     "  --glance-ramp how fast glances tilt over, in seconds (default 0.35)\n"
     "  --glance-ramps  also scores at these ramps and prints how each row's cost changes\n"
     "  --jobs N      scores in N processes at once (default 1)\n"
+    "  --score-offers  scores asking before turning ([Offer] AskBeforeTurn) on the same\n"
+    "                motion: offers not wanted per hour, the time to the wanted offer, by\n"
+    "                how soon the offer comes (OfferHold), beside the turns without asking\n"
     "  --labels      writes the label file of a motion scenario for a trace of its play\n"
     "  --power       plays each scenario and prints what the program cost per hour: timer\n"
     "                wake-ups, sensor reads, display queries, registry and EC calls\n"
@@ -141,7 +146,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         }
         return 0;
     }
-    enum class Mode { Play, Check, Update, Score, Power } mode = Mode::Play;
+    enum class Mode { Play, Check, Update, Score, ScoreOffers, Power } mode = Mode::Play;
     ScoreOptions scoring;
     bool scoringAsked = false;
     // Seconds ("0.7") or a time ("700ms"), 1 ms to 5 s.
@@ -231,6 +236,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             mode = Mode::Update;
         } else if (a == "--score") {
             mode = Mode::Score;
+        } else if (a == "--score-offers") {
+            mode = Mode::ScoreOffers;
         } else if (a == "--power") {
             mode = Mode::Power;
         } else if (a == "--setting") {
@@ -299,6 +306,9 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         }
     }
 
+    if (mode == Mode::ScoreOffers) {
+        return RunOfferScore(scenarios, options, program, out, err);
+    }
     if (mode == Mode::Score) {
         svgFile.close(); // checked above; the score writes its own drawing there
         return RunScore(scenarios, options, scoring, program, svg, out, err);

@@ -236,6 +236,14 @@ private:
         timeline_.Poll();
         CheckMenu();
         WatchBalloon();
+        if (options_.tapOffer) {
+            const std::vector<Step>& offer = timeline_.Data().offer;
+            if (!offer.empty() && offer.back().value >= 0 &&
+                options_.tapOffer(machine_.clock.Now(), offer.back().t, offer.back().value)) {
+                Tap();
+                return true;
+            }
+        }
         for (;;) {
             std::uint64_t due = NextDue();
             // Asleep, the machine's timers stand still: the clock jumps to the next event.
