@@ -114,3 +114,11 @@ void OfferTimedOut(RotationEngine& engine) {
     }
     Hide(engine);
 }
+
+void WithdrawOfferOnPause(RotationEngine& engine) {
+    if (engine.offer.shown) {
+        engine.trace.Trace(u"* Turn Offer Withdrawn : Paused", kLevel);
+    }
+    Hide(engine);
+    engine.offer.offeredDir = -1;
+}

@@ -60,3 +60,6 @@ void FollowOffer(RotationEngine& engine);
 bool TakeOffer(RotationEngine& engine);
 // The shell's timer ran out: the button goes, the direction stays offered until it is left.
 void OfferTimedOut(RotationEngine& engine);
+// Rotation paused: the button goes at once (the observing timer may not tick again until
+// resumed), and the direction may be offered afresh after the resume.
+void WithdrawOfferOnPause(RotationEngine& engine);

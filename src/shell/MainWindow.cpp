@@ -34,6 +34,9 @@ std::int32_t Toggled(std::int32_t value) {
 void SetPaused(Application& app, std::int32_t value) {
     app.state.paused = value;
     app.settings.SetPause(value);
+    if (value != 0) {
+        WithdrawOfferOnPause(app.engine);
+    }
 }
 
 void SetAutoPause(Application& app, std::int32_t value) {

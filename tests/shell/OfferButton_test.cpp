@@ -165,6 +165,28 @@ TEST_F(OfferProgramTest, WithoutATapTheButtonGoesAndIsNotOfferedAgainUntilLeft) 
     EXPECT_FALSE(Turned());
 }
 
+TEST_F(OfferProgramTest, PausingTakesTheButtonAwayAtOnceEvenWithTheTimerStopped) {
+    AskBeforeTurn(
+        "[Offer]\r\nAskBeforeTurn=1\r\nOfferSeconds=30\r\n[Power]\r\nStopTimerWhenIdle=1\r\n");
+    SetSystem("EnableGainControl", "0"); // paused, the observing timer then stops
+    HoldTurned();
+    win::POINT at{};
+    Start(u"", [&](sim::IdleScript& s) {
+        s.Wait(1500).Then([&] {
+            ASSERT_TRUE(ButtonShown());
+            at = Middle();
+            PostCommand(CMD_PAUSE);
+        });
+        s.Wait(10).Then([&] {
+            EXPECT_FALSE(ButtonShown());
+            EXPECT_EQ(M().windows.Click(at), nullptr);
+        });
+        s.Wait(3000).Then([&] { PostCommand(CMD_RESUME); });
+        s.Wait(1500).Then([&] { EXPECT_TRUE(ButtonShown()) << "resumed: offered afresh"; });
+    });
+    EXPECT_FALSE(Turned());
+}
+
 TEST_F(OfferProgramTest, OffTheDisplayTurnsAsAlwaysAndNoButtonIsMade) {
     HoldTurned();
     Start(u"", [&](sim::IdleScript& s) {
