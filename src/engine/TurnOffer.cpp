@@ -60,7 +60,9 @@ void OfferTurn(RotationEngine& engine, Direction gravity, Direction display, boo
         return;
     }
     if (offer.offeredDir == gravity) {
-        return; // on the screen, or gone and not left since
+        // On the screen, or gone and not left since: the display waits for the owner.
+        engine.trace.Trace(u"* Turn Offered : Not Taken", kLevel);
+        return;
     }
     Hide(engine);
     offer.offeredDir = gravity;

@@ -128,6 +128,9 @@ Reason ReasonOf(const WhyNot& why) {
     case Decision::Profile:
         colour = "#a0cbe8";
         break;
+    case Decision::Offered:
+        colour = "#7fc97f";
+        break;
     case Decision::Turned:
     case Decision::Agrees:
         break;

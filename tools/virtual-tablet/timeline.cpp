@@ -257,8 +257,11 @@ void Timeline::ObserverSaid(std::u16string_view message) {
             series_.ticks.back().decision = Decision::DisplayFailed; // after "turned" began
         }
         Decided(Decision::DisplayFailed);
-    } else if (is(u"* Gravity Countinous Time < Gravity Countinous Time Threshold")) {
+    } else if (is(u"* Gravity Countinous Time < Gravity Countinous Time Threshold") ||
+               is(u"* Gravity Countinous Time < Offer Hold")) {
         Decided(Decision::Holding);
+    } else if (starts(u"#### Turn Offered : ") || is(u"* Turn Offered : Not Taken")) {
+        Decided(Decision::Offered);
     } else if (is(u"# Auto Pause = Enter")) {
         Decided(Decision::AutoPause);
     } else if (is(u"# Auto Pause = Release")) {
@@ -692,6 +695,8 @@ std::string ReasonText(Decision decision, const std::string& detail) {
         return "not the panel alone";
     case Decision::DisplayFailed:
         return "display refused";
+    case Decision::Offered:
+        return "offered, not tapped";
     case Decision::Profile: {
         bool docked = detail.find("_DOCKED") != std::string::npos;
         bool convertible = detail.find("CONVERTIBLE") != std::string::npos;

@@ -48,6 +48,7 @@ enum class Decision {
     NotPanelAlone, // a second monitor, or the panel not shown
     Profile,       // the machine's profile forbids rotating (docked, notebook mode)
     DisplayFailed, // the display's rotation could not be read or set
+    Offered,       // asking before turning: the turn was offered and not tapped
 };
 
 struct Tick {
