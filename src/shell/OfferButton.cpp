@@ -55,14 +55,14 @@ win::RECT OfferButtonRect(int screenWidth, int screenHeight, int dpi, Direction 
     int y = gap; // the top stays the top (no turn): never offered, but a sane place
     switch (TurnBy(from, to)) {
     case 90:
-        x = gap;
+        x = screenWidth - gap - side;
         y = midY;
         break;
     case 180:
         y = screenHeight - gap - side;
         break;
     case 270:
-        x = screenWidth - gap - side;
+        x = gap;
         y = midY;
         break;
     default:

@@ -18,8 +18,9 @@ inline constexpr const win::WCHAR* kOfferClassName = u"OrientixOffer";
 int OfferButtonSide(int dpi);
 // Where the button stands on a screen of that size (pixels, as it is now, before the turn) for a
 // turn from rotation `from` to `to`: centred on the edge that becomes the top, a quarter of its
-// side in from it. A rotation turns the picture clockwise, so a turn by 90 raises today's left
-// edge, by 180 the bottom, by 270 the right.
+// side in from it. A rotation turns the picture clockwise on the panel (90: the tablet held with
+// its left edge down, the picture's top at the panel's right edge), so a turn by 90 makes
+// today's right edge the top, by 180 the bottom, by 270 the left.
 win::RECT OfferButtonRect(int screenWidth, int screenHeight, int dpi, Direction from, Direction to);
 // The arrow of the turn inside a button of that side: a bent shaft (points along an arc, the
 // first `shaftCount` of `points`) and its head (the last three), clockwise for a turn by 90,

@@ -587,7 +587,8 @@ TEST_F(OfferE2e, TheButtonIsOnTheScreenATapTurnsAndTheWindowInFrontKeepsTheFocus
     ASSERT_TRUE(GetWindowRect(button, &r));
     const int side = (96 * 100 + 253) / 254; // 10 mm at Wine's 96 DPI
     EXPECT_EQ(r.right - r.left, side);
-    EXPECT_EQ(r.left, side / 4) << "at the left edge, which the turn to 90 makes the top";
+    EXPECT_EQ(r.right, GetSystemMetrics(SM_CXSCREEN) - side / 4)
+        << "at the right edge, which the turn to 90 makes the top";
     EXPECT_TRUE(GetWindowLongPtrW(button, GWL_EXSTYLE) & WS_EX_NOACTIVATE);
     EXPECT_TRUE(GetWindowLongPtrW(button, GWL_EXSTYLE) & WS_EX_TOPMOST);
 

@@ -31,11 +31,11 @@ TEST(OfferButtonGeometry, StandsAtTheEdgeThatBecomesTheTop) {
     };
     // 38 px at 96 DPI, 9 px in from the edge.
     const Case cases[] = {
-        {1280, 800, 0, 90, {9, 381, 47, 419}},        // the left edge
+        {1280, 800, 0, 90, {1233, 381, 1271, 419}},   // the right edge
         {1280, 800, 0, 180, {621, 753, 659, 791}},    // the bottom
-        {1280, 800, 0, 270, {1233, 381, 1271, 419}},  // the right edge
-        {800, 1280, 90, 0, {753, 621, 791, 659}},     // back by 270: the right edge
-        {800, 1280, 270, 0, {9, 621, 47, 659}},       // on by 90: the left edge
+        {1280, 800, 0, 270, {9, 381, 47, 419}},       // the left edge
+        {800, 1280, 90, 0, {9, 621, 47, 659}},        // back by 270: the left edge
+        {800, 1280, 270, 0, {753, 621, 791, 659}},    // on by 90: the right edge
         {800, 1280, 90, 270, {381, 1233, 419, 1271}}, // half round: the bottom
     };
     for (const Case& c : cases) {
@@ -86,7 +86,7 @@ public:
         settingIni += lines;
         WriteSettingIni();
     }
-    // Held upright, the screen's right edge down: the display would turn to 90.
+    // Held upright on the screen's left edge: the display would turn to 90.
     void HoldTurned() {
         M().shockSensorDriver.steadySample = sim::ShockSensorDriver::MakeSample(0, -40, 100);
     }
@@ -126,7 +126,7 @@ TEST_F(OfferProgramTest, ATapTurnsAtOnceAndTheWindowInFrontKeepsTheFocus) {
                           (win::WS_EX_TOPMOST | win::WS_EX_TOOLWINDOW | win::WS_EX_NOACTIVATE),
                       win::WS_EX_TOPMOST | win::WS_EX_TOOLWINDOW | win::WS_EX_NOACTIVATE);
             EXPECT_EQ(b.rect.right - b.rect.left, 57) << "10 mm at 144 DPI";
-            EXPECT_EQ(b.rect.left, 14) << "the left edge becomes the top";
+            EXPECT_EQ(b.rect.right, 1280 - 14) << "the right edge becomes the top";
             EXPECT_FALSE(b.drawn.empty()) << "painted";
             EXPECT_EQ(M().input.foreground, editor);
             EXPECT_EQ(M().windows.Click(Middle()), b.hwnd);

@@ -419,8 +419,8 @@ void Timeline::PollTray() {
 }
 
 // A window of the program on the screen is its offer of a turn (the only one it ever shows). It
-// stands at the edge that the turn makes the top: the left one for a turn by 90, the bottom for
-// 180, the right one for 270.
+// stands at the edge that the turn makes the top: the right one for a turn by 90, the bottom for
+// 180, the left one for 270.
 void Timeline::PollOffer() {
     const sim::Window* shown = nullptr;
     for (const sim::Window* w : machine_.windows.Windows()) {
@@ -439,9 +439,9 @@ void Timeline::PollOffer() {
         long y = (shown->rect.top + shown->rect.bottom) / 2;
         int by = 0;
         if (x < width / 4) {
-            by = 90, edge = "left";
+            by = 270, edge = "left";
         } else if (x > width - width / 4) {
-            by = 270, edge = "right";
+            by = 90, edge = "right";
         } else if (y > height / 2) {
             by = 180, edge = "bottom";
         } else {
