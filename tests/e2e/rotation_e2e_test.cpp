@@ -493,6 +493,21 @@ protected:
         if (front_ != nullptr) {
             DestroyWindow(front_);
         }
+        // The prefix's DPI as it was: Wine keeps the DPI it ran at under its own fonts' key too.
+        for (const SavedDpi& saved : savedDpi_) {
+            HKEY key = nullptr;
+            if (RegCreateKeyExW(HKEY_CURRENT_USER, saved.path, 0, nullptr, 0, KEY_SET_VALUE,
+                                nullptr, &key, nullptr) != ERROR_SUCCESS) {
+                continue;
+            }
+            if (saved.value) {
+                RegSetValueExW(key, L"LogPixels", 0, REG_DWORD,
+                               reinterpret_cast<const BYTE*>(&*saved.value), sizeof(DWORD));
+            } else {
+                RegDeleteValueW(key, L"LogPixels");
+            }
+            RegCloseKey(key);
+        }
         RotationE2e::TearDown();
     }
     // A window of the test's own, shown and brought to the front, away from the screen's edges.
@@ -562,10 +577,28 @@ protected:
         input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
         SendInput(2, input, sizeof(INPUT));
     }
+    // The screen's DPI for the programs started from now on: Wine reads it as a process starts.
+    void SetScreenDpi(DWORD dpi) {
+        for (const wchar_t* path : {L"Control Panel\\Desktop", L"Software\\Wine\\Fonts"}) {
+            DWORD value = 0;
+            DWORD size = sizeof(value);
+            bool had = RegGetValueW(HKEY_CURRENT_USER, path, L"LogPixels", RRF_RT_REG_DWORD,
+                                    nullptr, &value, &size) == ERROR_SUCCESS;
+            savedDpi_.push_back({path, had ? std::optional<DWORD>(value) : std::nullopt});
+        }
+        SetDword(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", dpi);
+    }
+    struct SavedDpi {
+        const wchar_t* path;
+        std::optional<DWORD> value;
+    };
+    std::vector<SavedDpi> savedDpi_;
     HWND front_ = nullptr;
 };
 
 TEST_F(OfferE2e, TheButtonIsOnTheScreenATapTurnsAndTheWindowInFrontKeepsTheFocus) {
+    const int dpi = 144; // the button is drawn for it
+    SetScreenDpi(dpi);
     Setting(L"Offer", L"AskBeforeTurn", L"1");
     Setting(L"Offer", L"OfferSeconds", L"30");
     Setting(L"Offer", L"OfferHold", L"100");
@@ -585,7 +618,7 @@ TEST_F(OfferE2e, TheButtonIsOnTheScreenATapTurnsAndTheWindowInFrontKeepsTheFocus
     }));
     RECT r{};
     ASSERT_TRUE(GetWindowRect(button, &r));
-    const int side = (96 * 100 + 253) / 254; // 10 mm at Wine's 96 DPI
+    const int side = (dpi * 100 + 253) / 254; // 10 mm
     EXPECT_EQ(r.right - r.left, side);
     EXPECT_EQ(r.right, GetSystemMetrics(SM_CXSCREEN) - side / 4)
         << "at the right edge, which the turn to 90 makes the top";
