@@ -45,4 +45,9 @@ struct AppState {
     // setting.ini's [Power] FlatInterval: the observing period while the tablet lies flat and
     // still (DetectFlatRest). 0 is off.
     std::int32_t flatIntervalMs = 0;
+    // setting.ini's [Offer] (TurnOffer): ask before turning, how long the button stays, and the
+    // hold before the offer. askBeforeTurn 0 is off.
+    std::int32_t askBeforeTurn = 0;
+    std::int32_t offerSeconds = 0;
+    std::int32_t offerHoldMs = 0;
 };

@@ -15,6 +15,7 @@
 #include "engine/GainControl.h"
 #include "engine/RotationObserver.h"
 #include "engine/TrayIconSwitch.h"
+#include "engine/TurnOffer.h"
 
 class CAccelerometer;
 class CDebugTrace;
@@ -29,9 +30,11 @@ struct RotationEngine {
     CKeypanelLink& keypanel;
     CDisplayMgr& display;
     const CSettingMgr& settings;
-    TrayIconSwitch& tray; // the shell's tray icon
+    TrayIconSwitch& tray;               // the shell's tray icon
+    OfferSwitch* offerButton = nullptr; // the shell's offer button, with [Offer] AskBeforeTurn
     ObservationState observation{};
     GainHoldState gainHold{};
+    OfferState offer{};
     // The profile, read from the registry only when the registry reports a change.
     CProfileCache profile{keypanel};
 };

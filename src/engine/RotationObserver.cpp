@@ -145,7 +145,9 @@ void ResetObservation(RotationEngine& engine) {
     ResetObservation(engine.observation);
 }
 
-void OnRotationObserveTimer(RotationEngine& engine) {
+namespace {
+
+void Observe(RotationEngine& engine) {
     const CDebugTrace& trace = engine.trace;
     const AppState& state = engine.state;
     ObservationState& o = engine.observation;
@@ -231,6 +233,17 @@ void OnRotationObserveTimer(RotationEngine& engine) {
 
     bool held = GravityHoldMs(state, o) >= DetectThresholdMs(state, d);
     DetectHoldDecided(state, d, gravity, display, held);
+    if (state.askBeforeTurn != 0) {
+        if (GravityHoldMs(state, o) < static_cast<std::uint32_t>(state.offerHoldMs)) {
+            trace.Trace(u"* Gravity Countinous Time < Offer Hold", kLevel);
+            return;
+        }
+        if (state.autoPauseEnabled != 0 && AutoPauseHolds(trace, o, gravity, display)) {
+            return;
+        }
+        OfferTurn(engine, gravity, display, mirrored != 0);
+        return;
+    }
     if (!held) {
         trace.Trace(u"* Gravity Countinous Time < Gravity Countinous Time Threshold", kLevel);
         return;
@@ -258,4 +271,13 @@ void OnRotationObserveTimer(RotationEngine& engine) {
     }
     DetectTurned(d, o.lastAppliedDir);
     trace.Trace(u"### OnRotationObserveTimer / Normal End", kLevel);
+}
+
+} // namespace
+
+void OnRotationObserveTimer(RotationEngine& engine) {
+    Observe(engine);
+    if (engine.state.askBeforeTurn != 0) {
+        FollowOffer(engine);
+    }
 }

@@ -1,7 +1,7 @@
 // Pop-up menus (User32).
 #pragma once
 
-#include "platform/types.h"
+#include "platform/windows.h"
 
 namespace win {
 
@@ -18,13 +18,6 @@ inline constexpr UINT TPM_LEFTBUTTON = 0x0000;
 inline constexpr UINT TPM_RIGHTBUTTON = 0x0002;
 inline constexpr UINT TPM_NONOTIFY = 0x0080;
 inline constexpr UINT TPM_RETURNCMD = 0x0100;
-
-struct RECT {
-    LONG left;
-    LONG top;
-    LONG right;
-    LONG bottom;
-};
 
 struct TPMPARAMS {
     UINT cbSize;

@@ -11,6 +11,13 @@ struct POINT {
     LONG y;
 };
 
+struct RECT {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+
 struct MSG {
     HWND hwnd;
     UINT message;
@@ -42,10 +49,12 @@ using ATOM = WORD;
 inline constexpr UINT WM_NULL = 0x0000;
 inline constexpr UINT WM_CREATE = 0x0001;
 inline constexpr UINT WM_DESTROY = 0x0002;
+inline constexpr UINT WM_PAINT = 0x000F;
 inline constexpr UINT WM_CLOSE = 0x0010;
 inline constexpr UINT WM_QUERYENDSESSION = 0x0011;
 inline constexpr UINT WM_QUIT = 0x0012;
 inline constexpr UINT WM_ENDSESSION = 0x0016;
+inline constexpr UINT WM_MOUSEACTIVATE = 0x0021;
 inline constexpr UINT WM_DISPLAYCHANGE = 0x007E;
 inline constexpr UINT WM_NCCREATE = 0x0081;
 inline constexpr UINT WM_NCDESTROY = 0x0082;
@@ -63,10 +72,27 @@ inline constexpr UINT WM_APP = 0x8000;
 
 inline constexpr DWORD WS_POPUP = 0x80000000u;
 inline constexpr DWORD WS_DISABLED = 0x08000000u;
+inline constexpr DWORD WS_EX_TOPMOST = 0x00000008u;
+inline constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080u;
+inline constexpr DWORD WS_EX_NOACTIVATE = 0x08000000u;
+// WM_MOUSEACTIVATE's answers, and its low word of lParam for a click in the client area.
+inline constexpr LRESULT MA_ACTIVATE = 1;
+inline constexpr LRESULT MA_NOACTIVATE = 3;
+inline constexpr LRESULT MA_NOACTIVATEANDEAT = 4;
+inline constexpr LPARAM HTCLIENT = 1;
 inline constexpr UINT CS_DBLCLKS = 0x0008;
 
 inline constexpr UINT USER_TIMER_MINIMUM = 0x0000000A;
 inline constexpr UINT USER_TIMER_MAXIMUM = 0x7FFFFFFF;
+
+inline constexpr DWORD ERROR_CLASS_ALREADY_EXISTS = 1410;
+inline constexpr int SW_HIDE = 0;
+inline constexpr int SW_SHOWNOACTIVATE = 4;
+inline constexpr int SW_SHOW = 5;
+inline const HWND HWND_TOPMOST = reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1));
+inline constexpr UINT SWP_NOACTIVATE = 0x0010;
+inline constexpr int SM_CXSCREEN = 0;
+inline constexpr int SM_CYSCREEN = 1;
 
 UINT RegisterWindowMessageW(LPCWSTR name);
 ATOM RegisterClassExW(const WNDCLASSEXW* windowClass);
@@ -77,6 +103,14 @@ BOOL DestroyWindow(HWND window);
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
 BOOL IsWindow(HWND window);
+// The previous visibility: nonzero when the window was visible before.
+BOOL ShowWindow(HWND window, int command);
+BOOL IsWindowVisible(HWND window);
+BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags);
+BOOL GetWindowRect(HWND window, RECT* rect);
+BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
+// The primary display's width and height in pixels (SM_CXSCREEN, SM_CYSCREEN).
+int GetSystemMetrics(int index);
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 inline constexpr UINT SMTO_NORMAL = 0x0000;

@@ -15,6 +15,7 @@
 #include "engine/RotationEngine.h"
 #include "platform/types.h"
 #include "shell/CommandLine.h"
+#include "shell/OfferButton.h"
 #include "shell/ShellUi.h"
 #include "support/CDebugTrace.h"
 #include "support/CSettingMgr.h"
@@ -44,6 +45,8 @@ struct Application {
     CommandMessages commandMessages;
     ShellUi ui{state};
     RotationEngine engine{state, trace, accelerometer, keypanel, display, settings, ui};
+    // Made on the first offer, with [Offer] AskBeforeTurn only.
+    OfferButton offerButton{engine};
     win::HINSTANCE instance = nullptr;
     win::HWND mainWindow = nullptr;
     // Set once the main window is destroyed or the session ends. From then on the quit message

@@ -34,6 +34,9 @@ std::int32_t Toggled(std::int32_t value) {
 void SetPaused(Application& app, std::int32_t value) {
     app.state.paused = value;
     app.settings.SetPause(value);
+    if (value != 0) {
+        WithdrawOfferOnPause(app.engine);
+    }
 }
 
 void SetAutoPause(Application& app, std::int32_t value) {
@@ -204,6 +207,7 @@ win::LRESULT OnDestroy(Application& app, win::HWND window) {
         app.powerNotification = nullptr;
     }
     DeleteTrayIcon(app.ui);
+    app.offerButton.Destroy();
     win::PostQuitMessage(0);
     return 0;
 }

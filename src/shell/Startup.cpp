@@ -70,6 +70,8 @@ void ReadRunSettings(Application& app) {
     if (state.flatIntervalMs != 0) {
         trace.TraceValue(u"INI::Power Flat Interval =", state.flatIntervalMs, 1);
     }
+    LoadOfferSettings(state, trace, app.settings);
+    app.engine.offerButton = state.askBeforeTurn != 0 ? &app.offerButton : nullptr;
 
     state.showTrayIcon = app.settings.GetSystemSetting(u"HideTTIcon") == 1 ? 0 : 1;
     state.iconColourLocked = SystemFlag(app, u"DisableTTIconColorChange");

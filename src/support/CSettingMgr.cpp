@@ -62,6 +62,10 @@ int CSettingMgr::GetPowerSetting(const win::WCHAR* key) const {
     return ReadSetting(u"Power", key);
 }
 
+int CSettingMgr::GetOfferSetting(const win::WCHAR* key) const {
+    return ReadSetting(u"Offer", key);
+}
+
 int CSettingMgr::GetPause() const {
     win::DWORD stored = ReadUserChoice(u"Pause");
     if (stored != kNotStored) {

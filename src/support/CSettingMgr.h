@@ -21,6 +21,7 @@ public:
     // The same from the opt-in section "Detection".
     int GetDetectionSetting(const win::WCHAR* key) const;
     int GetPowerSetting(const win::WCHAR* key) const;
+    int GetOfferSetting(const win::WCHAR* key) const;
 
     // The user's choices: a stored 0 or 1 decides; anything else falls back to setting.ini
     // ("Pause" 1 pauses, anything else does not; "AutoPause" and "ShowBalloonPause" are off

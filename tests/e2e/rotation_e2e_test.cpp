@@ -7,6 +7,8 @@
 // turns anything.
 #include "e2e_harness.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -481,5 +483,166 @@ INSTANTIATE_TEST_SUITE_P(Events, TimerWakeningE2e, ::testing::ValuesIn(kWakening
                          [](const ::testing::TestParamInfo<Wakening>& info) {
                              return std::string(info.param.name);
                          });
+
+// Ask before turning: the program's button, seen on the screen (the X display's pixels), tapped
+// with the mouse as Windows 7 delivers a pen's or finger's tap, turns the display; the window in
+// front, another program's, keeps the focus throughout.
+class OfferE2e : public RotationE2e {
+protected:
+    void TearDown() override {
+        if (front_ != nullptr) {
+            DestroyWindow(front_);
+        }
+        // The prefix's DPI as it was: Wine keeps the DPI it ran at under its own fonts' key too.
+        for (const SavedDpi& saved : savedDpi_) {
+            HKEY key = nullptr;
+            if (RegCreateKeyExW(HKEY_CURRENT_USER, saved.path, 0, nullptr, 0, KEY_SET_VALUE,
+                                nullptr, &key, nullptr) != ERROR_SUCCESS) {
+                continue;
+            }
+            if (saved.value) {
+                RegSetValueExW(key, L"LogPixels", 0, REG_DWORD,
+                               reinterpret_cast<const BYTE*>(&*saved.value), sizeof(DWORD));
+            } else {
+                RegDeleteValueW(key, L"LogPixels");
+            }
+            RegCloseKey(key);
+        }
+        RotationE2e::TearDown();
+    }
+    // A window of the test's own, shown and brought to the front, away from the screen's edges.
+    HWND MakeFront() {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+        wc.lpszClassName = L"OrientixTestFront";
+        RegisterClassExW(&wc);
+        front_ = CreateWindowExW(0, L"OrientixTestFront", L"front", WS_OVERLAPPEDWINDOW, 300, 120,
+                                 300, 200, nullptr, nullptr, wc.hInstance, nullptr);
+        ShowWindow(front_, SW_SHOW);
+        SetForegroundWindow(front_);
+        Pump();
+        return front_;
+    }
+    static void Pump() {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageW(&msg);
+        }
+    }
+    // The screen's pixels in a rectangle, as 0x00RRGGBB.
+    static std::vector<std::uint32_t> Screenshot(const RECT& r) {
+        int width = r.right - r.left;
+        int height = r.bottom - r.top;
+        std::vector<std::uint32_t> pixels;
+        HDC screen = GetDC(nullptr);
+        HDC memory = CreateCompatibleDC(screen);
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height; // top-down
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (bitmap != nullptr && bits != nullptr) {
+            HGDIOBJ old = SelectObject(memory, bitmap);
+            if (BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY)) {
+                GdiFlush();
+                const auto* p = static_cast<const std::uint32_t*>(bits);
+                pixels.assign(p, p + static_cast<std::size_t>(width) * height);
+            }
+            SelectObject(memory, old);
+            DeleteObject(bitmap);
+        }
+        DeleteDC(memory);
+        ReleaseDC(nullptr, screen);
+        for (std::uint32_t& pixel : pixels) {
+            pixel &= 0xFFFFFF;
+        }
+        return pixels;
+    }
+    static std::size_t CountOf(const std::vector<std::uint32_t>& pixels, std::uint32_t colour) {
+        return static_cast<std::size_t>(std::count(pixels.begin(), pixels.end(), colour));
+    }
+    static void TapAt(int x, int y) {
+        SetCursorPos(x, y);
+        INPUT input[2] = {};
+        input[0].type = INPUT_MOUSE;
+        input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+        input[1].type = INPUT_MOUSE;
+        input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+        SendInput(2, input, sizeof(INPUT));
+    }
+    // The screen's DPI for the programs started from now on: Wine reads it as a process starts.
+    void SetScreenDpi(DWORD dpi) {
+        for (const wchar_t* path : {L"Control Panel\\Desktop", L"Software\\Wine\\Fonts"}) {
+            DWORD value = 0;
+            DWORD size = sizeof(value);
+            bool had = RegGetValueW(HKEY_CURRENT_USER, path, L"LogPixels", RRF_RT_REG_DWORD,
+                                    nullptr, &value, &size) == ERROR_SUCCESS;
+            savedDpi_.push_back({path, had ? std::optional<DWORD>(value) : std::nullopt});
+        }
+        SetDword(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", dpi);
+    }
+    struct SavedDpi {
+        const wchar_t* path;
+        std::optional<DWORD> value;
+    };
+    std::vector<SavedDpi> savedDpi_;
+    HWND front_ = nullptr;
+};
+
+TEST_F(OfferE2e, TheButtonIsOnTheScreenATapTurnsAndTheWindowInFrontKeepsTheFocus) {
+    const int dpi = 144; // the button is drawn for it
+    SetScreenDpi(dpi);
+    Setting(L"Offer", L"AskBeforeTurn", L"1");
+    Setting(L"Offer", L"OfferSeconds", L"30");
+    Setting(L"Offer", L"OfferHold", L"100");
+    Hold(Held(0));
+    Child& resident = StartOnTablet();
+    ASSERT_TRUE(TracedMore(resident, "* Gravity direction = Display direction", 2));
+    HWND front = MakeFront();
+    ASSERT_EQ(GetForegroundWindow(), front) << "the test's window could not come to the front";
+
+    Hold(Held(90));
+    ASSERT_TRUE(Traced(resident, Valued("#### Turn Offered : Rotation Dir :", 90)))
+        << Joined(Trace(resident));
+    HWND button = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        button = FindWindowW(L"OrientixOffer", nullptr);
+        return button != nullptr && IsWindowVisible(button);
+    }));
+    RECT r{};
+    ASSERT_TRUE(GetWindowRect(button, &r));
+    const int side = (dpi * 100 + 253) / 254; // 10 mm
+    EXPECT_EQ(r.right - r.left, side);
+    EXPECT_EQ(r.right, GetSystemMetrics(SM_CXSCREEN) - side / 4)
+        << "at the right edge, which the turn to 90 makes the top";
+    EXPECT_TRUE(GetWindowLongPtrW(button, GWL_EXSTYLE) & WS_EX_NOACTIVATE);
+    EXPECT_TRUE(GetWindowLongPtrW(button, GWL_EXSTYLE) & WS_EX_TOPMOST);
+
+    // On the screen: the dark square with the white arrow, painted by now.
+    std::vector<std::uint32_t> pixels;
+    ASSERT_TRUE(WaitUntil([&] {
+        Pump();
+        pixels = Screenshot(r);
+        return CountOf(pixels, 0x202020) > pixels.size() / 3 && CountOf(pixels, 0xFFFFFF) > 20;
+    })) << "dark "
+        << CountOf(pixels, 0x202020) << ", white " << CountOf(pixels, 0xFFFFFF) << " of "
+        << pixels.size();
+    EXPECT_EQ(Rotations().size(), 0u) << "past the hold, the display waits for the tap";
+    EXPECT_EQ(GetForegroundWindow(), front);
+
+    TapAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    ASSERT_TRUE(Turned(0, DISPLAYCONFIG_ROTATION_ROTATE90)) << Joined(Trace(resident));
+    EXPECT_TRUE(Traced(resident, Valued("#### Turn Offer Taken : Rotation Dir :", 90)));
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(button); }));
+    Pump();
+    EXPECT_EQ(GetForegroundWindow(), front) << "the tap took the focus";
+}
 
 } // namespace

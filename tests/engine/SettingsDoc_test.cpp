@@ -38,14 +38,14 @@ std::string ReadFile(const std::string& path) {
     return bytes;
 }
 
-// The rows of the table under "### `[DefaultSetting]`", by key.
-std::map<std::string, Row> DefaultSettingTable() {
+// The cells of each row of the table under the "### " heading that names `section`, by key.
+std::map<std::string, std::vector<std::string>> SectionRows(const std::string& section) {
     std::istringstream doc(ReadFile(ORIENTIX_SOURCE_DIR "/docs/settings.md"));
-    std::map<std::string, Row> rows;
+    std::map<std::string, std::vector<std::string>> rows;
     bool inSection = false;
     for (std::string line; std::getline(doc, line);) {
         if (line.rfind("### ", 0) == 0) {
-            inSection = line.find("[DefaultSetting]") != std::string::npos;
+            inSection = line.find(section) != std::string::npos;
             continue;
         }
         if (!inSection || line.rfind("| `", 0) != 0) {
@@ -60,8 +60,20 @@ std::map<std::string, Row> DefaultSettingTable() {
             cells.push_back(line.substr(at + 1, bar - at - 1));
             at = bar + 2;
         }
+        if (cells.empty()) {
+            continue;
+        }
+        std::string key = cells[0].substr(1, cells[0].find('`', 1) - 1);
+        rows[key] = cells;
+    }
+    return rows;
+}
+
+// The rows of the table under "### `[DefaultSetting]`", by key.
+std::map<std::string, Row> DefaultSettingTable() {
+    std::map<std::string, Row> rows;
+    for (const auto& [key, cells] : SectionRows("[DefaultSetting]")) {
         if (cells.size() == 5) {
-            std::string key = cells[0].substr(1, cells[0].find('`', 1) - 1);
             rows[key] = {cells[2], cells[3], cells[4]};
         }
     }
@@ -179,6 +191,41 @@ TEST_F(SettingsDocTest, TheDefaultSettingTableSaysWhatTheCodeDoes) {
     EXPECT_EQ(GainRangeSquared(range), range * range);
     EXPECT_EQ(GainRangeSquared(range + 1), INT_MAX) << "beyond it the square saturates";
     EXPECT_EQ(NumberAfter(gain.fallback, ": "), kFallbackGainRange);
+}
+
+// The [Offer] table: each range and default it names is the one the start-up applies, and a
+// value just outside a range gives the default.
+TEST_F(SettingsDocTest, TheOfferTableSaysWhatTheCodeDoes) {
+    auto rows = SectionRows("[Offer]");
+    struct Key {
+        const char* name;
+        std::int32_t AppState::*value;
+    };
+    for (const Key key :
+         {Key{"OfferSeconds", &AppState::offerSeconds}, Key{"OfferHold", &AppState::offerHoldMs}}) {
+        ASSERT_EQ(rows[key.name].size(), 4u) << key.name << " is not in docs/settings.md";
+        const std::string& accepted = rows[key.name][2];
+        int low = NumberAfter(accepted, "^");
+        int high = NumberAfter(accepted, "to ");
+        int fallback = NumberAfter(rows[key.name][3], "^");
+        struct Case {
+            std::string value;
+            int expected;
+        };
+        for (const Case& c : {Case{std::to_string(low), low}, Case{std::to_string(high), high},
+                              Case{std::to_string(low - 1), fallback},
+                              Case{std::to_string(high + 1), fallback}, Case{"", fallback}}) {
+            std::string lines = "[Offer]\r\nAskBeforeTurn=1\r\n";
+            if (!c.value.empty()) {
+                lines += std::string(key.name) + "=" + c.value + "\r\n";
+            }
+            WriteSettingIni("", "VarexMode=0\r\n" + lines);
+            Start();
+            LoadOfferSettings(R().state, R().trace, R().settings);
+            EXPECT_EQ(R().state.*key.value, c.expected) << key.name << "=" << c.value;
+        }
+    }
+    EXPECT_EQ(NumberAfter(rows["AskBeforeTurn"][2], "^"), 1);
 }
 
 } // namespace

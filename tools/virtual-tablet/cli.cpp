@@ -1,5 +1,6 @@
 #include "cli.h"
 
+#include "offer_score.h"
 #include "recording.h"
 #include "score.h"
 #include "session.h"
@@ -30,6 +31,7 @@ const char* const kUsage =
     "       orientix-sim --score [--svg FILE] [--data DIR] [--row NAME] [--glance-ramp SECONDS]\n"
     "                    [--glance-ramps S,S,...] [--sensor-noise N,N,...] [--turn-time S]\n"
     "                    [--jobs N] SCENARIO|RECORDING|FOLDER...\n"
+    "       orientix-sim --score-offers [--data DIR] SCENARIO|RECORDING|FOLDER...\n"
     "       orientix-sim --labels SCENARIO TRACE\n"
     "       orientix-sim --power [--setting S]... [--data DIR] SCENARIO...\n"
     "       orientix-sim --generate SEED MINUTES\n"
@@ -54,6 +56,9 @@ const char* const kUsage =
     "  --sensor-noise  also scores with the sensor's noise this many times the model's (4,6)\n"
     "                  and prints each row's wrong and missed turns and latency\n"
     "  --jobs N      scores in N processes at once (default 1)\n"
+    "  --score-offers  scores asking before turning ([Offer] AskBeforeTurn) on the same\n"
+    "                motion: offers not wanted per hour, the time to the wanted offer, by\n"
+    "                how soon the offer comes (OfferHold), beside the turns without asking\n"
     "  --labels      writes the label file of a motion scenario for a trace of its play\n"
     "  --power       plays each scenario and prints what the program cost per hour: timer\n"
     "                wake-ups, sensor reads, display queries, registry and EC calls\n"
@@ -145,7 +150,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         }
         return 0;
     }
-    enum class Mode { Play, Check, Update, Score, Power } mode = Mode::Play;
+    enum class Mode { Play, Check, Update, Score, ScoreOffers, Power } mode = Mode::Play;
     ScoreOptions scoring;
     bool scoringAsked = false;
     // Seconds ("0.7") or a time ("700ms"), 1 ms to 5 s.
@@ -261,6 +266,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             mode = Mode::Update;
         } else if (a == "--score") {
             mode = Mode::Score;
+        } else if (a == "--score-offers") {
+            mode = Mode::ScoreOffers;
         } else if (a == "--power") {
             mode = Mode::Power;
         } else if (a == "--setting") {
@@ -329,6 +336,9 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         }
     }
 
+    if (mode == Mode::ScoreOffers) {
+        return RunOfferScore(scenarios, options, program, out, err);
+    }
     if (mode == Mode::Score) {
         svgFile.close(); // checked above; the score writes its own drawing there
         return RunScore(scenarios, options, scoring, program, svg, out, err);

@@ -238,6 +238,14 @@ private:
         timeline_.Poll();
         CheckMenu();
         WatchBalloon();
+        if (options_.tapOffer) {
+            const std::vector<Step>& offer = timeline_.Data().offer;
+            if (!offer.empty() && offer.back().value >= 0 &&
+                options_.tapOffer(machine_.clock.Now(), offer.back().t, offer.back().value)) {
+                Tap();
+                return true;
+            }
+        }
         for (;;) {
             std::uint64_t due = NextDue();
             // Asleep, the machine's timers stand still: the clock jumps to the next event.
@@ -268,6 +276,19 @@ private:
             CheckMenu();
             WatchBalloon();
         }
+    }
+
+    // A tap of a finger on the program's button, at its middle: the mouse click that Windows
+    // makes of it.
+    void Tap() {
+        for (const sim::Window* w : machine_.windows.Windows()) {
+            if (w->visible && w->proc != nullptr) {
+                machine_.windows.Click(
+                    {(w->rect.left + w->rect.right) / 2, (w->rect.top + w->rect.bottom) / 2});
+                return;
+            }
+        }
+        timeline_.Say("tap", "nothing to tap");
     }
 
     void EndBalloon(win::UINT how, const char* what) {
@@ -439,6 +460,9 @@ private:
             break;
         case K::TaskbarRestart:
             machine_.notificationArea.RecreateTaskbar();
+            break;
+        case K::Tap:
+            Tap();
             break;
         case K::BalloonClick:
             if (balloonEnds_) {

@@ -34,6 +34,10 @@ struct PlayOptions {
     bool pollAtTraceLines = true;
     // Called as each event of the timeline is due, before it happens, on the playing machine.
     std::function<void(const Event&)> beforeEvent;
+    // Asked whenever the program waits for a message while its button offers a turn, with the
+    // time, when the button appeared and the rotation offered: true taps the button (the offer
+    // score's user, who takes the offers of what is wanted).
+    std::function<bool(std::uint64_t atMs, std::uint64_t shownSinceMs, int offered)> tapOffer;
 };
 
 // What the program cost the machine while it ran: the wake-ups of its thread by a timer, the

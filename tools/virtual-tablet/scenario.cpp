@@ -145,7 +145,7 @@ std::optional<std::uint64_t> Decimal(std::string_view s, std::uint64_t unit) {
 const char* const kEvents =
     "hold, flat, sample, sensor, dock, undock, tablet-mode, monitor, "
     "rotate-by-hand, menu, start, answer, sleep, resume, console, display-power, "
-    "end-session, taskbar-restart, balloon-click, end, hands, turn, "
+    "end-session, taskbar-restart, balloon-click, tap, end, hands, turn, "
     "glance, walk, ride, put-down, pick-up, carry, lie-on-side";
 const char* const kHeaders = "title, product, registry, setting, unset, display, access-library, "
                              "sensor-driver, debug-level, language, windows, command-line, "
@@ -614,6 +614,9 @@ private:
         } else if (name == "balloon-click") {
             args(0, "balloon-click");
             e.kind = K::BalloonClick;
+        } else if (name == "tap") {
+            args(0, "tap");
+            e.kind = K::Tap;
         } else if (IsMotionWord(name)) {
             e.kind = K::Motion;
             if (auto error = ParseMotion(w, e.motion)) {

@@ -96,6 +96,7 @@ struct Event {
         EndSession,   // on: the session ends, else it was cancelled
         TaskbarRestart,
         BalloonClick,
+        Tap,    // the program's button on the screen, at its middle
         Motion, // motion
         End,
     };

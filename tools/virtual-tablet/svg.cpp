@@ -128,6 +128,9 @@ Reason ReasonOf(const WhyNot& why) {
     case Decision::Profile:
         colour = "#a0cbe8";
         break;
+    case Decision::Offered:
+        colour = "#7fc97f";
+        break;
     case Decision::Turned:
     case Decision::Agrees:
         break;
@@ -647,6 +650,13 @@ public:
                               return v == 1 ? Reason{"balloon", "#ffbe7d"} : Reason{};
                           }),
                y, h);
+        Pieces(StepPieces(series_.offer,
+                          [](int v) {
+                              return v >= 0 ? Reason{"offer: a tap turns to " + std::to_string(v),
+                                                     "#7fc97f"}
+                                            : Reason{};
+                          }),
+               y, h);
         const auto& menus = series_.menus;
         for (std::size_t i = 0; i < menus.size(); ++i) {
             double x = X(menus[i].t);
@@ -787,7 +797,11 @@ public:
         LaneName(reasonY, bandH, "why not turned", "the program's reason");
         std::vector<Piece> reasons = ReasonPieces();
         Pieces(reasons, reasonY, bandH);
-        LaneName(menuY, flagH, "menus, balloons");
+        LaneName(menuY, flagH,
+                 series_.offer.size() > 1 ||
+                         (series_.offer.size() == 1 && series_.offer[0].value >= 0)
+                     ? "menus, balloons, offers"
+                     : "menus, balloons");
         MenusAndBalloons(menuY, flagH);
         for (std::size_t i = 0; i < machine.size(); ++i) {
             double ly = machineY + static_cast<double>(i) * (flagH + 4);

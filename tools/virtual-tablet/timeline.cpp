@@ -257,8 +257,11 @@ void Timeline::ObserverSaid(std::u16string_view message) {
             series_.ticks.back().decision = Decision::DisplayFailed; // after "turned" began
         }
         Decided(Decision::DisplayFailed);
-    } else if (is(u"* Gravity Countinous Time < Gravity Countinous Time Threshold")) {
+    } else if (is(u"* Gravity Countinous Time < Gravity Countinous Time Threshold") ||
+               is(u"* Gravity Countinous Time < Offer Hold")) {
         Decided(Decision::Holding);
+    } else if (starts(u"#### Turn Offered : ") || is(u"* Turn Offered : Not Taken")) {
+        Decided(Decision::Offered);
     } else if (is(u"# Auto Pause = Enter")) {
         Decided(Decision::AutoPause);
     } else if (is(u"# Auto Pause = Release")) {
@@ -322,6 +325,7 @@ void Timeline::Poll() {
     PollSensor();
     PollGain();
     PollTray();
+    PollOffer();
     PollProcesses();
     PollProgram();
 }
@@ -414,6 +418,50 @@ void Timeline::PollTray() {
         const sim::Balloon& b = balloons[icon_.balloons];
         Line("balloon", "\"" + Printable(b.title) + "\": " + Printable(b.text));
     }
+}
+
+// A window of the program on the screen is its offer of a turn (the only one it ever shows). It
+// stands at the edge that the turn makes the top: the right one for a turn by 90, the bottom for
+// 180, the left one for 270.
+void Timeline::PollOffer() {
+    const sim::Window* shown = nullptr;
+    for (const sim::Window* w : machine_.windows.Windows()) {
+        if (w->visible && w->proc != nullptr) {
+            shown = w;
+        }
+    }
+    int offered = -1;
+    std::string edge;
+    if (shown != nullptr && rotation_ >= 0 && !machine_.display.monitors.empty()) {
+        const sim::Monitor& panel = machine_.display.monitors[0];
+        bool turned = rotation_ == 90 || rotation_ == 270;
+        long width = turned ? panel.height : panel.width;
+        long height = turned ? panel.width : panel.height;
+        long x = (shown->rect.left + shown->rect.right) / 2;
+        long y = (shown->rect.top + shown->rect.bottom) / 2;
+        int by = 0;
+        if (x < width / 4) {
+            by = 270, edge = "left";
+        } else if (x > width - width / 4) {
+            by = 90, edge = "right";
+        } else if (y > height / 2) {
+            by = 180, edge = "bottom";
+        } else {
+            edge = "top";
+        }
+        offered = (rotation_ + by) % 360;
+    }
+    if (offered != offer_) {
+        if (offered == -1) {
+            Line("offer", "button gone");
+        } else {
+            Line("offer", "button at the " + edge + " edge, " +
+                              std::to_string(shown->rect.right - shown->rect.left) +
+                              " px: a tap turns to " + RotationName(offered));
+        }
+        offer_ = offered;
+    }
+    PushStep(series_.offer, offered);
 }
 
 void Timeline::PollDialogs() {
@@ -649,6 +697,8 @@ std::string ReasonText(Decision decision, const std::string& detail) {
         return "not the panel alone";
     case Decision::DisplayFailed:
         return "display refused";
+    case Decision::Offered:
+        return "offered, not tapped";
     case Decision::Profile: {
         bool docked = detail.find("_DOCKED") != std::string::npos;
         bool convertible = detail.find("CONVERTIBLE") != std::string::npos;

@@ -48,6 +48,7 @@ enum class Decision {
     NotPanelAlone, // a second monitor, or the panel not shown
     Profile,       // the machine's profile forbids rotating (docked, notebook mode)
     DisplayFailed, // the display's rotation could not be read or set
+    Offered,       // asking before turning: the turn was offered and not tapped
 };
 
 struct Tick {
@@ -71,6 +72,7 @@ struct Series {
     std::vector<Step> asleep;     // 1 while the machine sleeps
     std::vector<Step> console;    // 1 while the user has the console, 0 another user
     std::vector<Step> balloon;    // 1 while a balloon of the program is up
+    std::vector<Step> offer;      // while the program offers a turn: the rotation it offers
     std::vector<Tick> ticks;      // the observer's decisions (needs the program's trace)
     bool traced = false;          // the program wrote its trace, so `ticks` is complete
     struct Mark {
@@ -156,6 +158,7 @@ private:
     void PollDialogs();
     void PollMenus();
     void PollTray();
+    void PollOffer();
     void PollGain();
     void PollSensor();
     void PollProgram();
@@ -196,6 +199,7 @@ private:
         std::size_t balloons = 0;
     };
     Icon icon_;
+    int offer_ = -1; // the rotation the button on the screen offers
     std::size_t gains_ = 0;
     int gain_ = -1;
     int gravity_ = -3;

@@ -13,7 +13,6 @@ namespace sim {
 namespace {
 constexpr win::DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
 constexpr win::DWORD ERROR_CANNOT_FIND_WND_CLASS = 1407;
-constexpr win::DWORD ERROR_CLASS_ALREADY_EXISTS = 1410;
 constexpr win::DWORD ERROR_NO_SYSTEM_RESOURCES = 1450;
 } // namespace
 
@@ -100,7 +99,7 @@ win::ATOM WindowManager::RegisterClass(const win::WNDCLASSEXW* wc) {
         return 0;
     }
     if (classes_.count(std::u16string_view(wc->lpszClassName)) != 0) {
-        win::SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+        win::SetLastError(win::ERROR_CLASS_ALREADY_EXISTS);
         return 0;
     }
     classes_.emplace(wc->lpszClassName, *wc);
@@ -108,7 +107,7 @@ win::ATOM WindowManager::RegisterClass(const win::WNDCLASSEXW* wc) {
 }
 
 win::HWND WindowManager::Create(const char16_t* className, const char16_t* title, win::DWORD style,
-                                void* param) {
+                                void* param, win::DWORD exStyle, win::RECT rect) {
     auto cls = classes_.find(std::u16string_view(className == nullptr ? u"" : className));
     if (cls == classes_.end()) {
         win::SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
@@ -120,6 +119,8 @@ win::HWND WindowManager::Create(const char16_t* className, const char16_t* title
     w->className = cls->first;
     w->title = title == nullptr ? u"" : title;
     w->style = style;
+    w->exStyle = exStyle;
+    w->rect = rect;
     w->proc = cls->second.lpfnWndProc;
     win::HWND hwnd = w->hwnd;
     windows_.push_back(std::move(w));
@@ -130,6 +131,79 @@ win::HWND WindowManager::Create(const char16_t* className, const char16_t* title
         return nullptr;
     }
     return hwnd;
+}
+
+bool WindowManager::Show(win::HWND window, int command) {
+    Window* w = Lookup(window);
+    if (w == nullptr) {
+        win::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
+    bool was = w->visible;
+    w->visible = command != win::SW_HIDE;
+    if (w->visible && !was) {
+        w->needsPaint = true;
+    }
+    if (w->visible && command != win::SW_SHOWNOACTIVATE) {
+        Machine::Current().input.foreground = window;
+    }
+    if (!w->visible && Machine::Current().input.foreground == window) {
+        Machine::Current().input.foreground = nullptr;
+    }
+    return was;
+}
+
+bool WindowManager::Place(win::HWND window, const win::RECT& rect) {
+    Window* w = Lookup(window);
+    if (w == nullptr) {
+        win::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
+    w->rect = rect;
+    w->needsPaint = w->visible;
+    return true;
+}
+
+bool WindowManager::Invalidate(win::HWND window) {
+    Window* w = Lookup(window);
+    if (w == nullptr) {
+        win::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
+    w->needsPaint = w->visible;
+    return true;
+}
+
+win::HWND WindowManager::Click(win::POINT at) {
+    Window* hit = nullptr;
+    for (auto& w : windows_) {
+        const win::RECT& r = w->rect;
+        bool inside = w->alive && w->visible && w->proc != nullptr && at.x >= r.left &&
+                      at.x < r.right && at.y >= r.top && at.y < r.bottom;
+        if (inside && (hit == nullptr || ((w->exStyle & win::WS_EX_TOPMOST) != 0 &&
+                                          (hit->exStyle & win::WS_EX_TOPMOST) == 0))) {
+            hit = w.get();
+        }
+    }
+    if (hit == nullptr) {
+        return nullptr;
+    }
+    win::HWND window = hit->hwnd;
+    win::LRESULT answer =
+        Send(window, win::WM_MOUSEACTIVATE, reinterpret_cast<win::WPARAM>(window),
+             win::HTCLIENT | (static_cast<win::LPARAM>(win::WM_LBUTTONDOWN) << 16));
+    if (answer != win::MA_NOACTIVATE && answer != win::MA_NOACTIVATEANDEAT) {
+        Machine::Current().input.foreground = window;
+    }
+    if (answer == win::MA_NOACTIVATEANDEAT || Lookup(window) == nullptr) {
+        return window;
+    }
+    const win::RECT& r = Lookup(window)->rect;
+    win::LPARAM client = (static_cast<win::LPARAM>(at.x - r.left) & 0xFFFF) |
+                         ((static_cast<win::LPARAM>(at.y - r.top) & 0xFFFF) << 16);
+    Post(window, win::WM_LBUTTONDOWN, 1, client); // MK_LBUTTON
+    Post(window, win::WM_LBUTTONUP, 0, client);
+    return window;
 }
 
 bool WindowManager::Destroy(win::HWND window) {
@@ -257,6 +331,14 @@ bool WindowManager::NextReady(win::MSG* msg) {
         *msg = queue_.front();
         queue_.pop_front();
         return true;
+    }
+    // Then a paint, once the queue is empty, as Windows makes WM_PAINT of an update region.
+    for (auto& w : windows_) {
+        if (w->alive && w->visible && w->needsPaint) {
+            w->needsPaint = false;
+            *msg = Make(w->hwnd, win::WM_PAINT, 0, 0);
+            return true;
+        }
     }
     // Timers come last, and one message per timer however late it is.
     Timer* due = nullptr;
@@ -428,10 +510,61 @@ ATOM RegisterClassExW(const WNDCLASSEXW* windowClass) {
     return Wm().RegisterClass(windowClass);
 }
 
-HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR windowName, DWORD style, int, int, int, int,
-                     HWND, HMENU, HINSTANCE, void* param) {
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
+                     int y, int width, int height, HWND, HMENU, HINSTANCE, void* param) {
     sim::SystemCall call;
-    return Wm().Create(className, windowName, style, param);
+    return Wm().Create(className, windowName, style, param, exStyle,
+                       RECT{x, y, x + width, y + height});
+}
+
+BOOL ShowWindow(HWND window, int command) {
+    sim::SystemCall call;
+    return Wm().Show(window, command) ? 1 : 0;
+}
+
+BOOL IsWindowVisible(HWND window) {
+    sim::SystemCall call;
+    const sim::Window* w = Wm().Mutable(window);
+    return w != nullptr && w->visible ? 1 : 0;
+}
+
+BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT) {
+    sim::SystemCall call;
+    sim::Window* w = Wm().Mutable(window);
+    if (w != nullptr && insertAfter == HWND_TOPMOST) {
+        w->exStyle |= WS_EX_TOPMOST;
+    }
+    return Wm().Place(window, RECT{x, y, x + width, y + height}) ? 1 : 0;
+}
+
+BOOL GetWindowRect(HWND window, RECT* rect) {
+    sim::SystemCall call;
+    const sim::Window* w = Wm().Mutable(window);
+    if (w == nullptr || rect == nullptr) {
+        SetLastError(1400); // ERROR_INVALID_WINDOW_HANDLE
+        return 0;
+    }
+    *rect = w->rect;
+    return 1;
+}
+
+BOOL InvalidateRect(HWND window, const RECT*, BOOL) {
+    sim::SystemCall call;
+    return Wm().Invalidate(window) ? 1 : 0;
+}
+
+int GetSystemMetrics(int index) {
+    sim::SystemCall call;
+    // The primary display: the built-in panel's mode, turned with its rotation.
+    const sim::Display& display = sim::Machine::Current().display;
+    if (display.monitors.empty() || (index != SM_CXSCREEN && index != SM_CYSCREEN)) {
+        return 0;
+    }
+    const sim::Monitor& panel = display.monitors[0];
+    bool turned = panel.rotation == DISPLAYCONFIG_ROTATION_ROTATE90 ||
+                  panel.rotation == DISPLAYCONFIG_ROTATION_ROTATE270;
+    bool wide = index == SM_CXSCREEN;
+    return static_cast<int>(wide != turned ? panel.width : panel.height);
 }
 
 BOOL DestroyWindow(HWND window) {

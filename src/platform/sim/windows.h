@@ -30,6 +30,19 @@ struct Window {
     std::u16string className;
     std::u16string title;
     win::DWORD style = 0;
+    win::DWORD exStyle = 0;
+    win::RECT rect{0, 0, 0, 0}; // on the screen
+    bool visible = false;
+    bool needsPaint = false; // WM_PAINT comes once the queue is empty
+    // What its painting drew, the last paint's only: each filled rectangle's colour, and each
+    // polygon's and line's points.
+    struct Drawn {
+        bool polygon = false; // else a line (a filled rectangle has the two corners)
+        bool fill = false;
+        win::DWORD colour = 0;
+        std::vector<win::POINT> points;
+    };
+    std::vector<Drawn> drawn;
     win::DWORD processId = kThisProcessId;
     win::DWORD threadId = kThisThreadId;
     win::WNDPROC proc = nullptr;    // windows of this process
@@ -90,7 +103,29 @@ public:
     win::UINT RegisterMessage(const char16_t* name);
     win::ATOM RegisterClass(const win::WNDCLASSEXW* windowClass);
     win::HWND Create(const char16_t* className, const char16_t* title, win::DWORD style,
-                     void* param);
+                     void* param, win::DWORD exStyle = 0, win::RECT rect = {0, 0, 0, 0});
+    // Shown or hidden; showing activates (the window comes to the foreground) unless the
+    // command is SW_SHOWNOACTIVATE. The previous visibility.
+    bool Show(win::HWND window, int command);
+    bool Place(win::HWND window, const win::RECT& rect);
+    bool Invalidate(win::HWND window);
+    Window* Mutable(win::HWND window) { return Lookup(window); }
+    // A click of the left button (a tap of the pen or a finger, promoted to the mouse) at that
+    // point of the screen, as Windows delivers it: WM_MOUSEACTIVATE to the visible window of
+    // this process under it (topmost first), which comes to the foreground unless it answers
+    // MA_NOACTIVATE or MA_NOACTIVATEANDEAT, then, unless eaten, WM_LBUTTONDOWN and
+    // WM_LBUTTONUP at the client point, queued. Null when no window of ours is there.
+    win::HWND Click(win::POINT at);
+    // The screen's DPI (GetDeviceCaps LOGPIXELSX and LOGPIXELSY).
+    int dpi = 96;
+    // The brushes and pens alive (GDI objects: each must be deleted), by handle: whether a
+    // pen, and the colour.
+    struct GdiObject {
+        bool pen = false;
+        win::DWORD colour = 0;
+    };
+    std::map<std::uintptr_t, GdiObject> gdiObjects;
+    std::uintptr_t nextGdiObject = 0x7A000;
     bool Destroy(win::HWND window);
     win::HWND Find(const char16_t* className, const char16_t* title) const;
     bool Post(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);

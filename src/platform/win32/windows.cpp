@@ -50,6 +50,31 @@ BOOL IsWindow(HWND window) {
     return ::IsWindow(H(window));
 }
 
+BOOL ShowWindow(HWND window, int command) {
+    return ::ShowWindow(H(window), command);
+}
+
+BOOL IsWindowVisible(HWND window) {
+    return ::IsWindowVisible(H(window));
+}
+
+BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags) {
+    return ::SetWindowPos(H(window), H(insertAfter), x, y, width, height, flags);
+}
+
+BOOL GetWindowRect(HWND window, RECT* rect) {
+    static_assert(sizeof(RECT) == sizeof(::RECT));
+    return ::GetWindowRect(H(window), reinterpret_cast<::RECT*>(rect));
+}
+
+BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
+    return ::InvalidateRect(H(window), reinterpret_cast<const ::RECT*>(rect), erase);
+}
+
+int GetSystemMetrics(int index) {
+    return ::GetSystemMetrics(index);
+}
+
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return ::PostMessageW(H(window), message, wParam, lParam);
 }
