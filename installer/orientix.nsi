@@ -17,7 +17,9 @@
 ; Silent: OrientixSetup-<version>-x64.exe /S, and the QuietUninstallString it registers (which
 ; returns when the removal is done). Exit codes: 0 done, 3010 done, a restart completes it,
 ; 1 cancelled by the user, 2 refused or failed (a newer version installed, no administrator
-; rights, not 64-bit Windows, a file that could not be written, a choice switch it does not know).
+; rights, not 64-bit Windows, a file that could not be written, a switch or a choice it does not
+; know). Each run appends what it did, one line per step and its exit code last, to
+; $WINDIR\Logs\Orientix-Setup.log, or to the file /LOG= names.
 ;
 ; The choice page (and its switches, for /S): /ROTATION=steadier writes the detection lines that
 ; docs/detection.md recommends into each setting.ini, /ROTATION=delivered leaves the rotation as
@@ -504,7 +506,7 @@ Function ${UN}UnknownSwitch
       ${ExitDo}
     ${EndIf}
   ${Loop}
-  StrCpy $0 $7
+  StrCpy $2 $7
   Pop $9
   Pop $8
   Pop $7
@@ -512,9 +514,11 @@ Function ${UN}UnknownSwitch
   Pop $5
   Pop $4
   Pop $3
-  Pop $2
+  Exch $2
+  Exch
+  Pop $0
+  Exch
   Pop $1
-  Exch $0
 FunctionEnd
 
 ; What an earlier install or removal left for the restart on this installation: a rename that
@@ -650,6 +654,11 @@ Function ${UN}PendingOnThisInstallation
     StrCpy $1 $1 "" 1
   ${EndIf}
   StrCpy $1 $1 "" 4
+  ; A folder's removal names it with a trailing backslash.
+  StrCpy $3 $0 "" -1
+  ${If} $3 == "\"
+    StrCpy $0 $0 -1
+  ${EndIf}
   StrLen $3 "$INSTDIR\"
   StrCpy $4 $0 $3
   ${If} $4 == "$INSTDIR\"
@@ -710,12 +719,31 @@ Function ${UN}PendingOnThisInstallation
       !insertmacro Log "Cancelled an earlier run's renaming of $0 to $1 at the next restart"
     ${EndIf}
   ${EndIf}
-  StrCpy $0 $2
   Pop $4
   Pop $3
-  Pop $2
+  Exch $2
+  Exch
+  Pop $0
+  Exch
   Pop $1
-  Exch $0
+FunctionEnd
+
+; NSIS unpacks its plug-ins (System, UserInfo, nsDialogs) and what the installer carries
+; (ShellStart.exe) into $PLUGINSDIR, a new folder in $TEMP, and loads or starts them from there.
+; Run as SYSTEM, $TEMP is C:\Windows\Temp, which every user may write. So before the first
+; plug-in, a process that may write in the Windows folder's Installer folder (which only
+; administrators may) takes its temporary files there; any other keeps its own $TEMP.
+Function ${UN}TakeTemporaryFilesToTheWindowsFolder
+  Push $0
+  CreateDirectory "$WINDIR\Installer"
+  ClearErrors
+  GetTempFileName $0 "$WINDIR\Installer"
+  ${IfNot} ${Errors}
+  ${AndIf} $0 != ""
+    Delete $0
+    UnsafeStrCpy $TEMP "$WINDIR\Installer"
+  ${EndIf}
+  Pop $0
 FunctionEnd
 !macroend
 !insertmacro LogFunctions ""
@@ -776,6 +804,7 @@ Function MakeRemovalFolder
 FunctionEnd
 
 Function .onInit
+  Call TakeTemporaryFilesToTheWindowsFolder
   SetRegView 64
   SetShellVarContext all
   ${IfNot} ${RunningX64}
@@ -1065,6 +1094,7 @@ Function StartInTheShell
 FunctionEnd
 
 Function un.onInit
+  Call un.TakeTemporaryFilesToTheWindowsFolder
   SetRegView 64
   SetShellVarContext all
   UserInfo::GetAccountType
