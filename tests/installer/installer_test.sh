@@ -600,7 +600,23 @@ printf 'the user'"'"'s own\r\n' >"$drive_c/Apps/Readme.html"
 setup_with_code "$setup_new" 0 /S "/D=$odd_win"
 check "installed there, the folder recorded as given" eval \
     '[ -f "$odd/orientix.exe" ] && [ "$(reg_value "$uninstall_key" InstallLocation)" = "$odd_win" ] && registered_in_place'
-uninstall_silently 0
+# Its removal as Programs and Features starts it: the registered UninstallString, its pages
+# clicked through ("Uninstall", and "Close" once the page says "Completed": the button is there,
+# disabled, from the start), the command waiting for the end.
+"$wine" "$drive_c/OrientixTest/run-command.exe" "$(reg_value "$uninstall_key" UninstallString)" \
+    </dev/null 2>>"$log" | tr -d '\r' >"$work/interactive-removal.out" &
+removal_pid=$!
+has_button() { w "$drive_c/OrientixTest/post-command.exe" '#32770' has "$1"; }
+press() { w "$drive_c/OrientixTest/post-command.exe" '#32770' 1; }
+if wait_for 30 has_button '&Uninstall' && press && wait_for 60 has_button Completed && press &&
+    wait_for 30 eval "! kill -0 $removal_pid 2>/dev/null"; then
+    check "the registered UninstallString, clicked through, returns 0 when done" \
+        grep -qx 'exit code 0' "$work/interactive-removal.out"
+else
+    fail "the uninstaller's pages did not come, or it did not end"
+    kill "$removal_pid" 2>/dev/null
+fi
+wait "$removal_pid" 2>/dev/null
 check "its removal takes that folder and the one it made, and no file of the user's beside them" eval \
     '[ ! -e "$drive_c/Apps & Tools ^%OS%!" ] && [ -f "$drive_c/Apps/Readme.html" ] && ! reg_has_key "$uninstall_key" &&
      [ -z "$(reg_value "$run_key" Orientix)" ]'
