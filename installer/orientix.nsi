@@ -663,24 +663,21 @@ Function ${UN}PendingOnThisInstallation
   StrCpy $4 $0 $3
   ${If} $4 == "$INSTDIR\"
     StrCpy $2 cancel
-    ; A file moved aside (PutAside): in the install folder itself, ns*.tmp, deleted at the restart.
+    ; A file moved aside (PutAside, in the folder of the file it was): ns*.tmp, deleted at the
+    ; restart.
     ${GetFileName} $0 $4
     StrCpy $3 $4 2
     StrCpy $4 $4 "" -4
     ${If} $1 == ""
     ${AndIf} $3 == "ns"
     ${AndIf} $4 == ".tmp"
-      ${GetParent} $0 $3
-      ${If} $3 == $INSTDIR
-        Delete $0
-        ${If} ${FileExists} $0
-          StrCpy $2 waits
-          !insertmacro Log "$0, moved aside by an earlier run, is still in use: removed at the \
-              next restart"
-        ${Else}
-          !insertmacro Log "Removed $0, moved aside by an earlier run"
-          StrCpy $2 cancel
-        ${EndIf}
+      Delete $0
+      ${If} ${FileExists} $0
+        StrCpy $2 waits
+        !insertmacro Log "$0, moved aside by an earlier run, is still in use: removed at the \
+            next restart"
+      ${Else}
+        !insertmacro Log "Removed $0, moved aside by an earlier run"
       ${EndIf}
     ${EndIf}
     ${If} $2 == cancel
