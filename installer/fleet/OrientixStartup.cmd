@@ -66,57 +66,31 @@ exit /b 2
 
 :remove
 if not defined installed goto not_installed
-set location=
-set created=
-for /f "tokens=1,2,*" %%A in ('%SystemRoot%\System32\reg.exe query "%key%" /v InstallLocation 2^>nul') do if /i "%%A"=="InstallLocation" set "location=%%C"
-for /f "tokens=1,2,*" %%A in ('%SystemRoot%\System32\reg.exe query "%key%" /v CreatedFolder 2^>nul') do if /i "%%A"=="CreatedFolder" set "created=%%C"
-if not defined location goto refuse_location
-for %%L in ("%location%") do set "location=%%~fL"
-rem The uninstaller runs as SYSTEM, so only from under Program Files, which only administrators
-rem may write: never from a folder of a user's.
-set "under=%ProgramW6432%"
-if not defined under set "under=%ProgramFiles%"
-set "rest=%location%"
-call set "rest=%%rest:*%under%\=%%"
-if /i not "%under%\%rest%"=="%location%" goto refuse_location
-if not exist "%location%\Uninstall.exe" goto refuse_location
-rem A copy of the uninstaller beside the install folder (under Program Files too) removes it: run
-rem in place (_?=) it waits and returns its code, and the folder it removes is not its own.
-set "aside=%location%.removal"
-if exist "%aside%\" rd /s /q "%aside%" >nul 2>&1
-md "%aside%" >nul 2>&1
-copy /y "%location%\Uninstall.exe" "%aside%\Uninstall.exe" >nul 2>&1
-if not exist "%aside%\Uninstall.exe" goto no_copy
-call :say "removing Orientix %installed%: running %location%\Uninstall.exe /S /LOG=%setuplog%"
-start "" /wait "%aside%\Uninstall.exe" /S /LOG="%setuplog%" _?=%location%
+set removal=
+for /f "tokens=1,2,*" %%A in ('%SystemRoot%\System32\reg.exe query "%key%" /v RemovalFolder 2^>nul') do if /i "%%A"=="RemovalFolder" set "removal=%%C"
+if not defined removal goto refuse_removal
+for %%L in ("%removal%") do set "removal=%%~fL"
+rem The uninstaller runs as SYSTEM, so only from the folder of its own that the installer made
+rem under the Windows folder's Installer, which only SYSTEM and administrators may write: never
+rem from the install folder or any other folder a recorded value could name.
+set "under=%SystemRoot%\Installer\Orientix-"
+set "rest=%removal%"
+call set "rest=%%rest:*%under%=%%"
+if /i not "%under%%rest%"=="%removal%" goto refuse_removal
+if not exist "%removal%\Uninstall.exe" goto refuse_removal
+call :say "removing Orientix %installed%: running %removal%\Uninstall.exe /S /LOG=%setuplog%"
+rem Run in place (_?=) it waits and returns its code; it removes the install folder it recorded.
+start "" /wait "%removal%\Uninstall.exe" /S /LOG="%setuplog%" _?=%removal%
 set rc=%errorlevel%
-rd /s /q "%aside%" >nul 2>&1
 call :say "the uninstaller exited with %rc%"
-rem The folders the install made and the copy kept, when empty.
-if not defined created exit /b %rc%
-for %%L in ("%created%") do set "created=%%~fL"
-set "rest=%location%"
-call set "rest=%%rest:*%created%\=%%"
-if /i not "%created%\%rest%"=="%location%" exit /b %rc%
-for %%P in ("%location%\..") do set "folder=%%~fP"
-:up
-rd "%folder%" >nul 2>&1
-if exist "%folder%\" exit /b %rc%
-if /i "%folder%"=="%created%" exit /b %rc%
-for %%P in ("%folder%\..") do set "folder=%%~fP"
-goto up
+exit /b %rc%
 
 :not_installed
 call :say "Orientix is not installed: nothing to remove"
 exit /b 0
 
-:no_copy
-rd /s /q "%aside%" >nul 2>&1
-call :say "could not copy the uninstaller to %aside%: exit code 2"
-exit /b 2
-
-:refuse_location
-call :say "Orientix %installed% is installed in '%location%', not under %under%: not removed here (exit code 2)"
+:refuse_removal
+call :say "Orientix %installed% has no uninstaller in a folder under %SystemRoot%\Installer that only administrators may write ('%removal%'): not removed here (exit code 2); install this release over it first"
 exit /b 2
 
 :bad_name

@@ -242,12 +242,20 @@ check "/REMOVE with nothing installed: exit code 0, says so" \
     eval '[ "$rc" = 0 ] && said "Orientix is not installed: nothing to remove"'
 
 section "the start-up script's refusals"
+# The uninstaller's folder as recorded names one every user may write: nothing is run from there.
 mkdir -p "$drive_c/users/Public/Apps"
-rc=$(startup "$old_arg" "$logs_arg" '/D=C:\users\Public\Apps\Orientix')
-[ "$rc" = 0 ] || fail "could not install into a folder every user may write (exit code $rc)"
+cp "$drive_c/OrientixTest/run-command.exe" "$drive_c/users/Public/Apps/Uninstall.exe"
+rc=$(startup "$old_arg" "$logs_arg")
+[ "$rc" = 0 ] || fail "could not install $old_version again (exit code $rc)"
+removal_folder=$(reg_value "$uninstall_key" RemovalFolder)
+w reg add "$uninstall_key" /v RemovalFolder /d 'C:\users\Public\Apps' /f >/dev/null 2>&1
 rc=$(startup /REMOVE "$logs_arg")
-check "/REMOVE of an install outside Program Files: nothing is run from there, exit code 2" \
-    eval '[ "$rc" = 2 ] && installed_is "$old_version" && [ -f "$drive_c/users/Public/Apps/Orientix/Uninstall.exe" ] && said "not removed here"'
+check "/REMOVE with an uninstaller's folder outside the protected one: nothing is run from there, exit code 2" \
+    eval '[ "$rc" = 2 ] && installed_is "$old_version" && said "not removed here"'
+w reg add "$uninstall_key" /v RemovalFolder /d "$removal_folder" /f >/dev/null 2>&1
+rc=$(startup /REMOVE "$logs_arg")
+check "/REMOVE from the recorded protected folder again: removed, exit code 0" \
+    eval '[ "$rc" = 0 ] && [ -z "$(reg_value "$uninstall_key" DisplayVersion)" ] && [ ! -e "$instdir" ]'
 cp "$share/OrientixSetup-$old_version-x64.exe" "$share/Setup.exe"
 while IFS='|' read -r what arguments expected; do
     before=$(wc -l <"$machine_log")

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The installer under Wine, in a fresh prefix of its own (build/installer-test/prefix), as an
 # administrator would use it: silent install, the logon start, the Help item, the help
-# launcher's refusals, a refused downgrade, an uninstall while Orientix runs, an install into a
-# folder of the user's, an upgrade from an older release (built here with scripts/release
-# --version), and install, uninstall and upgrade while copies that cannot be ended hold files:
-# exit code 3010, and what is left for the restart done by the prefix's next start. The help:
+# launcher's refusals, a refused downgrade, an uninstall while Orientix runs (with programs
+# planted in the temporary folders, never run), installs into a folder of the user's and into one
+# whose name holds &, ^, % and !, an upgrade from an older release (built here with
+# scripts/release --version), and install, uninstall and upgrade while copies that cannot be
+# ended hold files: exit code 3010, and what is left for the restart done by the prefix's next
+# start, never undoing a later install or removal. The log and its exit code lines, unknown
+# switches refused. The help:
 # both documents as headless Chromium shows them (check_help.py), and the one the launcher opens,
 # from the Help item and from the Start menu, on an English and on a German machine. The choice
 # page (the steadier rotation and the idle timer), interactively and by its switches, kept by an
@@ -303,11 +306,28 @@ none_exists() { local f; for f in "$@"; do [ ! -e "$f" ] || { echo "    $f is le
 # The program folder holds the release's files and the uninstaller, nothing else: no file moved
 # aside, no new file waiting.
 only_release_files() {
-    diff <(cd "$program" && find . -type f | sort) \
-         <(cd "$instdir" && find . -type f ! -name Uninstall.exe | sort) >&2 &&
-    [ -f "$instdir/Uninstall.exe" ] && cmp -s "$program/orientix.exe" "$instdir/orientix.exe" &&
+    diff <(cd "$program" && find . -type f | sort) <(cd "$instdir" && find . -type f | sort) >&2 &&
+    [ -f "$(removal_exe)" ] && cmp -s "$program/orientix.exe" "$instdir/orientix.exe" &&
     cmp -s "$program/DocLauncher.exe" "$instdir/DocLauncher.exe"
 }
+
+# The uninstaller, in its own folder (a Unix path), as the registered quiet command names it.
+removal_folders=$drive_c/windows/Installer
+removal_exe() {
+    local command
+    command=$(reg_value "$uninstall_key" QuietUninstallString)
+    command=${command#\"}
+    command=${command%%\"*}
+    [ -n "$command" ] && win_unix "$command"
+}
+win_unix() { w winepath -u "$1" | tr -d '\r'; }
+# The log of install and removal in its default place (UTF-16LE; UTF-8 here).
+default_log=$drive_c/windows/logs/Orientix-Setup.log
+log_text() { iconv -f UTF-16 -t UTF-8 "${1:-$default_log}" | tr -d '\r'; }
+log_has() { # text, [log]: a line of the log holds the text
+    log_text "${2:-}" | grep -qF -- "$1" || { echo "    the log has no line with: $1" >&2; return 1; }
+}
+no_removal_folder_left() { [ -z "$(ls -A "$removal_folders" 2>/dev/null)" ]; }
 
 # The choice page's lines. Every "section|key=value" of a setting.ini (UTF-16LE with its
 # byte-order mark, or ASCII), sorted, without comments and blank lines.
@@ -370,16 +390,30 @@ installed_scores_as_documented() {
 section "install $(basename "$setup_new") silently"
 install_silently "$setup_new"
 check "the program folder holds the release's files and the uninstaller" \
-    eval 'same_files "$program" "$instdir" && [ -f "$instdir/Uninstall.exe" ]'
+    eval 'same_files "$program" "$instdir" && [ -f "$(removal_exe)" ]'
 check "without a switch: the rotation as delivered, recorded" recorded_choices 0x0/0x0
 check "Run value is the quoted path" test "$(reg_value "$run_key" Orientix)" = "\"$exe_win\""
 check "Programs and Features: name, version, publisher" test \
     "$(reg_value "$uninstall_key" DisplayName)/$(reg_value "$uninstall_key" DisplayVersion)/$(reg_value "$uninstall_key" Publisher)" \
     = "Orientix/$new_version/Korvane"
-uninstall_copy="\"C:\\windows\\system32\\cmd.exe\" /c copy /y \"$instdir_win\\Uninstall.exe\" \"%TEMP%\\Orientix-Uninstall.exe\" >nul && \"%TEMP%\\Orientix-Uninstall.exe\""
-check "Programs and Features: uninstall commands, a copy run in place" test \
-    "$(reg_value "$uninstall_key" UninstallString)|$(reg_value "$uninstall_key" QuietUninstallString)" \
-    = "$uninstall_copy _?=$instdir_win|$uninstall_copy /S _?=$instdir_win"
+# The uninstaller runs in place from a folder of its own under C:\windows\Installer, named by a
+# GUID, that holds nothing else; the command names no other folder.
+registered_in_place() {
+    local quiet plain folder
+    quiet=$(reg_value "$uninstall_key" QuietUninstallString)
+    plain=$(reg_value "$uninstall_key" UninstallString)
+    folder=$(reg_value "$uninstall_key" RemovalFolder)
+    [[ $folder =~ ^'C:\windows\Installer\Orientix-{'[0-9A-F-]{36}'}'$ ]] &&
+    [ "$quiet" = "\"$folder\\Uninstall.exe\" /S _?=$folder" ] &&
+    [ "$plain" = "\"$folder\\Uninstall.exe\" _?=$folder" ] &&
+    [ "$(ls -A "$(win_unix "$folder")")" = Uninstall.exe ] ||
+        { echo "    RemovalFolder '$folder', quiet '$quiet', plain '$plain'" >&2; return 1; }
+}
+check "Programs and Features: uninstall commands, the uninstaller in place in a folder of its own" \
+    registered_in_place
+check "the log: every file put down, and the exit code" eval \
+    'log_has "Put down $instdir_win\\orientix.exe" && log_has "Put down $instdir_win\\German\\setting.ini" &&
+     [ "$(log_text | tail -1)" = "Exit code 0: Orientix $new_version is installed." ]'
 check "the folder it made is recorded: the maker's" test \
     "$(reg_value "$uninstall_key" CreatedFolder)" = 'C:\Program Files\Korvane'
 check "Programs and Features: size of the installed files" estimated_size_fits
@@ -507,9 +541,36 @@ check "the older installer exits with 2" test $rc -eq 2
 check "nothing changed: version, files, the running copy" eval \
     '[ "$(reg_value "$uninstall_key" DisplayVersion)" = "$new_version" ] && same_files "$program" "$instdir" && ! resident_ended'
 
-section "uninstall silently while Orientix runs"
+section "uninstall silently while Orientix runs, with programs planted in the temporary folders"
+# What another account could put beforehand where a removal might look for a copy of itself: in
+# the temporary folder of SYSTEM (C:\windows\temp, which every user may write) and in this user's,
+# under the earlier removal's name and the names NSIS gives its own copy. Each is the stand-in
+# launcher, which records every start beside itself.
+temp_win=$(w cmd /c echo %TEMP% | tr -d '\r')
+planted=()
+for folder in "$(win_unix "$temp_win")" "$drive_c/windows/temp"; do
+    for name in Orientix-Uninstall.exe Uninstall.exe '~nsuA.tmp/Au_.exe' '~nsuA.tmp/Un_A.exe'; do
+        mkdir -p "$(dirname "$folder/$name")"
+        cp "$build/tools/doclauncher/DocLauncher.exe" "$folder/$name"
+        planted+=("$folder/$name")
+    done
+done
+temp_listing() { find "$(win_unix "$temp_win")" "$drive_c/windows/temp" | sort; }
+temp_before=$(temp_listing)
 user_choices=$(reg_query "$user_key" | tr -d '\r' | grep -v InitStatus)
 uninstall_silently
+planted_untouched() {
+    local f
+    for f in "${planted[@]}"; do
+        cmp -s "$build/tools/doclauncher/DocLauncher.exe" "$f" && [ ! -e "${f%.exe}.log" ] ||
+            { echo "    $f was changed or run" >&2; return 1; }
+    done
+    diff <(echo "$temp_before") <(temp_listing) >&2
+}
+check "no planted program was run or replaced, nothing was put into the temporary folders" planted_untouched
+check "the log ends with the exit code; the uninstaller's own folder goes once it has ended" eval \
+    'log_has "Exit code 0: Orientix is removed." && wait_for 15 no_removal_folder_left'
+for f in "${planted[@]}"; do rm -rf "$(dirname "$f")/~nsuA.tmp" "$f"; done
 check "the running copy was ended" wait_for 15 resident_ended
 check "the program folder and the maker's folder are gone" eval '[ ! -e "$instdir" ] && [ ! -e "$drive_c/Program Files/Korvane" ]'
 check "Run value, Start-menu entries and uninstaller key are gone" eval \
@@ -528,6 +589,38 @@ uninstall_silently 0
 check "the uninstall takes the folder it made, not the user's empty one" eval \
     '[ ! -e "$drive_c/Tools/Orientix" ] && [ -d "$drive_c/Tools" ] && ! reg_has_key "$uninstall_key"'
 rmdir "$drive_c/Tools"
+
+section "/D= into a folder whose name holds &, ^, % and !"
+# The characters a command processor reads (and an environment variable's name between the
+# percent signs): the registered commands name no such folder, nothing reads them as commands.
+odd_win='C:\Apps & Tools ^%OS%!\Orientix'
+odd="$drive_c/Apps & Tools ^%OS%!/Orientix"
+mkdir -p "$drive_c/Apps"
+printf 'the user'"'"'s own\r\n' >"$drive_c/Apps/Readme.html"
+setup_with_code "$setup_new" 0 /S "/D=$odd_win"
+check "installed there, the folder recorded as given" eval \
+    '[ -f "$odd/orientix.exe" ] && [ "$(reg_value "$uninstall_key" InstallLocation)" = "$odd_win" ] && registered_in_place'
+# Its removal as Programs and Features starts it: the registered UninstallString, its pages
+# clicked through ("Uninstall", and "Close" once the page says "Completed": the button is there,
+# disabled, from the start), the command waiting for the end.
+"$wine" "$drive_c/OrientixTest/run-command.exe" "$(reg_value "$uninstall_key" UninstallString)" \
+    </dev/null 2>>"$log" | tr -d '\r' >"$work/interactive-removal.out" &
+removal_pid=$!
+has_button() { w "$drive_c/OrientixTest/post-command.exe" '#32770' has "$1"; }
+press() { w "$drive_c/OrientixTest/post-command.exe" '#32770' 1; }
+if wait_for 30 has_button '&Uninstall' && press && wait_for 60 has_button Completed && press &&
+    wait_for 30 eval "! kill -0 $removal_pid 2>/dev/null"; then
+    check "the registered UninstallString, clicked through, returns 0 when done" \
+        grep -qx 'exit code 0' "$work/interactive-removal.out"
+else
+    fail "the uninstaller's pages did not come, or it did not end"
+    kill "$removal_pid" 2>/dev/null
+fi
+wait "$removal_pid" 2>/dev/null
+check "its removal takes that folder and the one it made, and no file of the user's beside them" eval \
+    '[ ! -e "$drive_c/Apps & Tools ^%OS%!" ] && [ -f "$drive_c/Apps/Readme.html" ] && ! reg_has_key "$uninstall_key" &&
+     [ -z "$(reg_value "$run_key" Orientix)" ]'
+rm -r "$drive_c/Apps"
 
 # --- 2. an upgrade from the older release --------------------------------------------------
 section "upgrade from $old_version to $new_version"
@@ -548,7 +641,7 @@ signed_by_the_test_ca() {
 }
 check "the release says it is signed" grep -q "signed: orientix.exe" "$work/old-release.log"
 check "signed and verified: the installer, the installed orientix.exe, DocLauncher.exe, Uninstall.exe, the carried ShellStart.exe" \
-    signed_by_the_test_ca "$setup_old" "$instdir/orientix.exe" "$instdir/DocLauncher.exe" "$instdir/Uninstall.exe" \
+    signed_by_the_test_ca "$setup_old" "$instdir/orientix.exe" "$instdir/DocLauncher.exe" "$(removal_exe)" \
     "$work/old/installer/setup-files/ShellStart.exe"
 check "a signature made by another authority is refused" eval \
     '! osslsigncode verify -CAfile /etc/ssl/certs/ca-certificates.crt -in "$instdir/orientix.exe" >/dev/null 2>&1'
@@ -592,7 +685,7 @@ started_by_the_shell() {
         { echo "    orientix.exe's parent is process '$parent', the shell's: $shell_pids" >&2; echo "$table" >&2; return 1; }
 }
 w reg delete "$user_key" /v InitStatus /f >/dev/null 2>&1
-touch -d @0 "$instdir/Uninstall.exe"
+touch "$work/before-setup"
 # Wine closes a desktop, and ends its explorer.exe, a second after the last program with a window
 # there ended, where a user's shell stays. On a slow machine the installer's own start would then
 # open a new desktop: a window of the user's (Notepad) keeps this one open for the section.
@@ -605,7 +698,7 @@ shell_pids=$(explorers)
 setup_pid=$!
 click() { w "$drive_c/OrientixTest/post-command.exe" '#32770' 1; }
 tick_steadier() { w "$drive_c/OrientixTest/post-command.exe" '#32770' click '&Steadier rotation'; }
-uninstaller_written() { [ "$instdir/Uninstall.exe" -nt "$instdir/Readme.html" ]; }
+uninstaller_written() { find "$removal_folders" -name Uninstall.exe -newer "$work/before-setup" | grep -q .; }
 # Whether the installer's page with that control is up. The install runs on after it writes the
 # uninstaller, for longer on a slow or busy machine: a click before the finish page is up is lost.
 page_has() { w "$drive_c/OrientixTest/post-command.exe" '#32770' has "$1"; }
@@ -672,7 +765,7 @@ check "the record of English\setting.ini is the CRC of the file put down at the 
 
 section "an interactive install over a file held open offers the restart"
 hold_open orientix.exe
-touch -d @0 "$instdir/Uninstall.exe"
+touch "$work/before-setup"
 "$wine" "$setup_new" </dev/null >/dev/null 2>>"$log" &
 setup_pid=$!
 # Next on the welcome page; the choice page, once it is up (its box ticked and back), as it was.
@@ -744,12 +837,58 @@ check "after the restart: the files of $new_version" only_release_files
 uninstall_silently
 check "and its uninstall leaves nothing" eval '[ ! -e "$instdir" ] && [ ! -e "$drive_c/Program Files/Korvane" ] && ! reg_has_key "$uninstall_key"'
 
+section "a removal's deletion left for the restart does not take a later install's file"
+install_silently "$setup_new"
+hold_open orientix.exe
+uninstall_silently 3010
+# The holder ends before the reinstall, which then finds nothing busy.
+kill "${held_pids[@]}" 2>/dev/null
+wait "${held_pids[@]}" 2>/dev/null
+held_pids=()
+setup_with_code "$setup_new" 0 /S
+check "the install cancelled the deletion of orientix.exe, and says so" eval \
+    'log_has "Cancelled an earlier run'"'"'s deletion of $instdir_win\\orientix.exe at the next restart" &&
+     ! pending_files | grep -qxF "$instdir/orientix.exe"'
+restart_prefix
+check "after the restart: the files of $new_version" only_release_files
+start_from_run_value && check "and the Run command starts it" true
+w "$exe_win" /e
+wait_for 15 resident_ended
+
+section "an install's new file left for the restart does not come back into a removed folder"
+hold_open orientix.exe
+setup_with_code "$setup_new" 3010 /S
+uninstall_silently 3010
+check "the removal cancelled the rename of orientix.exe.new, and says so" \
+    log_has "Cancelled an earlier run's renaming of $instdir_win\\orientix.exe.new to $instdir_win\\orientix.exe"
+restart_prefix
+check "after the restart nothing of Orientix is left" eval \
+    'none_exists "$instdir" "$drive_c/Program Files/Korvane" && [ -z "$(pending_files)" ] && no_removal_folder_left'
+
+section "a removal while a file an install moved aside is still in use waits for the restart"
+install_silently "$setup_new"
+hold_at_box
+setup_with_code "$setup_new" 3010 /S
+uninstall_silently 3010
+check "the removal says what waits" \
+    log_has "moved aside by an earlier run, is still in use: removed at the next restart"
+restart_prefix
+check "after the restart nothing of Orientix is left" eval \
+    'none_exists "$instdir" "$drive_c/Program Files/Korvane" && [ -z "$(pending_files)" ]'
+
 # --- 3. the choice page's switches ---------------------------------------------------------
 section "the choice page's switches, silently, kept by an upgrade"
 w "$setup_new" /S /ROTATION=sideways >/dev/null
 rc=$?
 check "an unknown choice is refused with 2 and installs nothing" eval \
     '[ $rc -eq 2 ] && [ ! -e "$instdir" ] && ! reg_has_key "$uninstall_key"'
+# A typo and a switch it does not know, with the log in a place of the administrator's.
+mkdir -p "$drive_c/OrientixTest/my logs"
+my_log=$drive_c/OrientixTest/my\ logs/setup.log
+rc=$(run_command_line "\"$(win_path "$setup_new")\" /S /ROTATON=delivered /FOO /LOG=\"C:\\OrientixTest\\my logs\\setup.log\"")
+check "an unknown switch is refused with 2, installs nothing, and the log given says which" eval \
+    '[ "$rc" = 2 ] && [ ! -e "$instdir" ] && ! reg_has_key "$uninstall_key" &&
+     [ "$(log_text "$my_log" | tail -1 | cut -d "(" -f 1)" = "Exit code 2: the switch /ROTATON=delivered is not known " ]'
 w "$setup_old" /S /ROTATION=steadier /IDLETIMER=stop >/dev/null
 rc=$?
 check "$old_version /S /ROTATION=steadier /IDLETIMER=stop: installed, the choices recorded" eval \
@@ -775,6 +914,13 @@ check "/ROTATION=delivered /IDLETIMER=keep: recorded, and the German setting.ini
     eval '[ $rc -eq 0 ] && recorded_choices 0x0/0x0 && cmp -s "$program/German/setting.ini" "$instdir/German/setting.ini"'
 check "the administrator's edited English setting.ini is kept" test \
     "$(sha256sum <"$instdir/English/setting.ini")" = "$edited"
+check "the log says it is kept without the choices" \
+    log_has "Kept $instdir_win\\English\\setting.ini as an administrator edited it: its lines stay"
+folder=$(reg_value "$uninstall_key" RemovalFolder)
+rc=$(run_command_line "\"$folder\\Uninstall.exe\" /S /FOO _?=$folder")
+check "the uninstaller refuses a switch it does not know with 2, and removes nothing" eval \
+    '[ "$rc" = 2 ] && reg_has_key "$uninstall_key" && [ -f "$instdir/orientix.exe" ] &&
+     log_has "Exit code 2: the switch /FOO is not known"'
 uninstall_silently
 check "the third uninstall leaves nothing" eval '[ ! -e "$instdir" ] && ! reg_has_key "$uninstall_key"'
 
