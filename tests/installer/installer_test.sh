@@ -30,23 +30,9 @@ wine=${ORIENTIX_WINE:-/usr/lib/wine/wine64}
 wineserver=$(dirname "$wine")/wineserver
 log=$work/wine.log
 
-failures=0
-section() { echo "== $* (at ${SECONDS}s)"; }
-fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
-die() { echo "installer test: $*" >&2; exit 2; }
-check() { # description, command...: a check that must hold
-    local what=$1; shift
-    if "$@"; then echo "  ok   $what"; else fail "$what"; fi
-}
-# Polls a command for up to $1 seconds.
-wait_for() {
-    local limit=$1; shift
-    local end=$((SECONDS + limit))
-    until "$@"; do
-        [ $SECONDS -lt $end ] || return 1
-        sleep 0.2
-    done
-}
+test_name="installer test"
+# shellcheck source=tests/installer/checks.sh
+. "$root/tests/installer/checks.sh"
 
 setup_new=$(ls "$build"/OrientixSetup-*-x64.exe 2>/dev/null | head -1)
 [ -n "$setup_new" ] || die "no OrientixSetup-*-x64.exe in $build (build the win64 preset first)"
