@@ -17,6 +17,7 @@
 #include "shell/CommandLine.h"
 #include "shell/ShellUi.h"
 #include "support/CDebugTrace.h"
+#include "support/CPolicyWatch.h"
 #include "support/CSettingMgr.h"
 
 // Narrows the library search (RestrictLibrarySearch) before anything could load a library by a
@@ -44,6 +45,8 @@ struct Application {
     CommandMessages commandMessages;
     ShellUi ui{state};
     RotationEngine engine{state, trace, accelerometer, keypanel, display, settings, ui};
+    // Group Policy's values for the settings, looked at again at the observing tick.
+    CPolicyWatch policyWatch;
     win::HINSTANCE instance = nullptr;
     win::HWND mainWindow = nullptr;
     // Set once the main window is destroyed or the session ends. From then on the quit message

@@ -262,3 +262,84 @@ TEST_F(CSettingMgrTest, IconColourChangeOfTheMachine) {
 }
 
 } // namespace
+
+// Group Policy's values under SOFTWARE\Policies: the machine's over the user's over the file,
+// each within its key's range; anything else passes over to the next.
+class CSettingMgrPolicyTest : public CSettingMgrTest {
+protected:
+    static constexpr const char16_t* kPolicies = u"SOFTWARE\\Policies\\Korvane\\Orientix";
+    void TearDown() override {
+        for (win::HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+            win::RegDeleteTreeW(root, kPolicies);
+        }
+        CSettingMgrTest::TearDown();
+    }
+    static void SetPolicy(win::HKEY root, const char16_t* name, DWORD type, const void* data,
+                          DWORD size) {
+        win::HKEY key = nullptr;
+        ASSERT_EQ(win::RegCreateKeyExW(root, kPolicies, 0, nullptr, 0, win::KEY_ALL_ACCESS, nullptr,
+                                       &key, nullptr),
+                  win::ERROR_SUCCESS);
+        ASSERT_EQ(
+            win::RegSetValueExW(key, name, 0, type, static_cast<const win::BYTE*>(data), size),
+            win::ERROR_SUCCESS);
+        win::RegCloseKey(key);
+    }
+    static void SetPolicy(win::HKEY root, const char16_t* name, DWORD value) {
+        SetPolicy(root, name, win::REG_DWORD, &value, 4);
+    }
+};
+
+TEST_F(CSettingMgrPolicyTest, TheMachineOverTheUserOverTheFileWithinTheRange) {
+    struct Case {
+        const char* name;
+        std::optional<DWORD> machine, user;
+        int expected;
+    };
+    const Case cases[] = {
+        {"no policy: the file", std::nullopt, std::nullopt, 0},
+        {"the user's", std::nullopt, 1, 1},
+        {"the machine's over the user's", 0, 1, 0},
+        {"the machine's bad value: the user's", 7, 1, 1},
+        {"both bad: the file", 2, 0xFFFFFFFFu, 0},
+    };
+    WriteSettings("", "DirectioLimit_90=0\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (win::HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+            win::RegDeleteTreeW(root, kPolicies);
+        }
+        if (c.machine) {
+            SetPolicy(HKEY_LOCAL_MACHINE, u"DirectionLimit_90", *c.machine);
+        }
+        if (c.user) {
+            SetPolicy(HKEY_CURRENT_USER, u"DirectionLimit_90", *c.user);
+        }
+        EXPECT_EQ(settings_.GetSystemSetting(u"DirectioLimit_90"), c.expected);
+    }
+    // A number of the other sections, and a value that is not a number.
+    SetPolicy(HKEY_LOCAL_MACHINE, u"LeanLimit", 45);
+    EXPECT_EQ(settings_.GetDetectionSetting(u"LeanLimit"), 45);
+    SetPolicy(HKEY_LOCAL_MACHINE, u"FlatInterval", 999);
+    EXPECT_EQ(settings_.GetPowerSetting(u"FlatInterval"), -1) << "below its range: the file's";
+    SetPolicy(HKEY_LOCAL_MACHINE, u"ObserveInterval", win::REG_SZ, u"250", 8);
+    EXPECT_EQ(settings_.GetDefaultSetting(u"ObserveInterval"), -1) << "a text: the file's";
+    EXPECT_EQ(settings_.GetDefaultSetting(u"NotInTheTable"), -1);
+}
+
+TEST_F(CSettingMgrPolicyTest, APolicyFixesTheUsersChoiceOverTheStoredOne) {
+    WriteSettings("Pause=0\r\n");
+    settings_.SetPause(0);
+    EXPECT_FALSE(settings_.IsPauseFixed());
+    SetPolicy(HKEY_CURRENT_USER, u"Pause", 1);
+    EXPECT_TRUE(settings_.IsPauseFixed());
+    EXPECT_EQ(settings_.GetPause(), 1);
+    SetPolicy(HKEY_LOCAL_MACHINE, u"AutoPause", 0);
+    EXPECT_TRUE(settings_.IsAutoPauseFixed());
+    EXPECT_EQ(settings_.GetAutoPause(), 0);
+    SetPolicy(HKEY_LOCAL_MACHINE, u"ShowBalloonPause", 5);
+    EXPECT_FALSE(settings_.IsBalloonPauseFixed()) << "out of range: not fixed";
+    EXPECT_EQ(settings_.GetBalloonPause(), 1);
+    win::RegDeleteTreeW(HKEY_CURRENT_USER, kPolicies);
+    EXPECT_EQ(settings_.GetPause(), 0) << "the stored choice is back";
+}
