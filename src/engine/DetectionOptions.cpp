@@ -4,6 +4,7 @@
 #include "platform/time.h"
 #include "support/CDebugTrace.h"
 #include "support/CSettingMgr.h"
+#include "support/SettingKeys.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,8 +28,10 @@ std::int32_t WithinOrOff(int value, int least, int most) {
     return value >= least && value <= most ? value : 0;
 }
 
-std::int32_t Option(const CSettingMgr& settings, const win::WCHAR* key, int least, int most) {
-    return WithinOrOff(settings.GetDetectionSetting(key), least, most);
+// The key's value within the range of its row of the settings' table, else 0 (off).
+std::int32_t WithinRowOrOff(const win::WCHAR* section, const win::WCHAR* key, int value) {
+    const SettingKey* row = FindSettingKey(section, key);
+    return row == nullptr ? 0 : WithinOrOff(value, row->least, row->most);
 }
 
 // Whether the sample's magnitude lies within `percent` of 1 g. In squares, to stay in integers:
@@ -59,35 +62,29 @@ int AxisTowards(const GravitySample& s, Direction direction) {
 } // namespace
 
 void LoadDetectionSettings(AppState& state, const CDebugTrace& trace, const CSettingMgr& settings) {
-    // Each key with its largest accepted value and its trace line, in the trace's order.
+    // Each key with its trace line, in the trace's order (the accepted range is the table's).
     struct Key {
         const char16_t* name;
-        std::int32_t min;
-        std::int32_t max;
         const char16_t* traced;
         std::int32_t AppState::*value;
     };
     static const Key keys[] = {
-        {u"GravityTolerance", 1, 99, u"INI::Detection Gravity Tolerance =",
+        {u"GravityTolerance", u"INI::Detection Gravity Tolerance =",
          &AppState::detectGravityTolerance},
-        {u"ShakeTolerance", 1, 99, u"INI::Detection Shake Tolerance =",
-         &AppState::detectShakeTolerance},
-        {u"Hysteresis", 1, 64, u"INI::Detection Hysteresis =", &AppState::detectHysteresis},
-        {u"UpsideDownTilt", 1, 64, u"INI::Detection Upside Down Tilt =",
-         &AppState::detectUpsideDownTilt},
-        {u"FastInterval", 1, 60000, u"INI::Detection Fast Interval =",
-         &AppState::detectFastIntervalMs},
-        {u"StillSpread", 1, 255, u"INI::Detection Still Spread =", &AppState::detectStillSpread},
-        {u"HoldGap", 1, 3600000, u"INI::Detection Hold Gap =", &AppState::detectHoldGapMs},
-        {u"GainHold", 1, 3600000, u"INI::Detection Gain Hold =", &AppState::detectGainHoldMs},
-        {u"LeaveCredit", 1, 60000, u"INI::Detection Leave Credit =",
-         &AppState::detectLeaveCreditMs},
-        {u"MinimumHold", 1, 60000, u"INI::Detection Minimum Hold =",
-         &AppState::detectMinimumHoldMs},
-        {u"LeanLimit", 30, 89, u"INI::Detection Lean Limit =", &AppState::detectLeanLimit},
+        {u"ShakeTolerance", u"INI::Detection Shake Tolerance =", &AppState::detectShakeTolerance},
+        {u"Hysteresis", u"INI::Detection Hysteresis =", &AppState::detectHysteresis},
+        {u"UpsideDownTilt", u"INI::Detection Upside Down Tilt =", &AppState::detectUpsideDownTilt},
+        {u"FastInterval", u"INI::Detection Fast Interval =", &AppState::detectFastIntervalMs},
+        {u"StillSpread", u"INI::Detection Still Spread =", &AppState::detectStillSpread},
+        {u"HoldGap", u"INI::Detection Hold Gap =", &AppState::detectHoldGapMs},
+        {u"GainHold", u"INI::Detection Gain Hold =", &AppState::detectGainHoldMs},
+        {u"LeaveCredit", u"INI::Detection Leave Credit =", &AppState::detectLeaveCreditMs},
+        {u"MinimumHold", u"INI::Detection Minimum Hold =", &AppState::detectMinimumHoldMs},
+        {u"LeanLimit", u"INI::Detection Lean Limit =", &AppState::detectLeanLimit},
     };
     for (const Key& key : keys) {
-        state.*key.value = Option(settings, key.name, key.min, key.max);
+        state.*key.value =
+            WithinRowOrOff(u"Detection", key.name, settings.GetDetectionSetting(key.name));
     }
     for (const Key& key : keys) {
         if (state.*key.value != 0) {
@@ -97,7 +94,7 @@ void LoadDetectionSettings(AppState& state, const CDebugTrace& trace, const CSet
 }
 
 std::int32_t FlatIntervalSetting(int value) {
-    return WithinOrOff(value, 1000, 60000);
+    return WithinRowOrOff(u"Power", u"FlatInterval", value);
 }
 
 bool AnyDetectionOption(const AppState& state) {
