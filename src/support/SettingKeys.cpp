@@ -19,7 +19,7 @@ const SettingKey kSettingKeys[] = {
     {u"DefaultSetting", u"GrvSensitivityTime", false, 1, kHour, 10, u"GrvSensitivityTime"},
     {u"DefaultSetting", u"GrvSensitivityPitch", false, 1, 29, 21, u"GrvSensitivityPitch"},
     {u"DefaultSetting", u"GrvSensitivityRoll", false, 1, 29, 8, u"GrvSensitivityRoll"},
-    {u"DefaultSetting", u"GainControlRange", false, 1, 127, 15, u"GainControlRange"},
+    {u"DefaultSetting", u"GainControlRange", false, 1, 46340, 15, u"GainControlRange"},
     {u"System", u"VarexMode", true, 0, 1, 0, u"VarexMode"},
     {u"System", u"DirectioLimit_0", true, 0, 1, 0, u"DirectionLimit_0"},
     {u"System", u"DirectioLimit_90", true, 0, 1, 0, u"DirectionLimit_90"},
