@@ -92,6 +92,22 @@ TEST_F(PolicyTest, AFixedPauseGreysItsItemAndRefusesTheSwitches) {
     });
 }
 
+TEST_F(PolicyTest, APolicyHidingTheIconTakesItAwayAndItsRemovalBringsItBack) {
+    Start(u"", [&](sim::IdleScript& s) {
+        s.Then([&] {
+             ASSERT_NE(Icon(), nullptr);
+             SetPolicy(win::HKEY_LOCAL_MACHINE, u"HideTTIcon", 1);
+         })
+            .Wait(600)
+            .Then([&] {
+                EXPECT_EQ(Icon(), nullptr);
+                RemovePolicies(win::HKEY_LOCAL_MACHINE);
+            })
+            .Wait(600)
+            .Then([&] { EXPECT_NE(Icon(), nullptr); });
+    });
+}
+
 // Without any policy nothing is read again: a change elsewhere under the watched keys costs a
 // look and nothing more.
 TEST_F(PolicyTest, AChangeBesideThePoliciesReadsNothingAgain) {
