@@ -125,4 +125,23 @@ TEST(PolicyTemplates, EveryTextAndPresentationIsThereInEachLanguage) {
     }
 }
 
+// The settings reference names each setting's policy value and range as the table does.
+TEST(PolicyTemplates, TheSettingsReferenceGivesEachPolicyBesideItsKey) {
+    std::string doc = ReadAll(ORIENTIX_SOURCE_DIR "/docs/settings.md");
+    std::regex row("\\| `(\\w+)` \\| `(\\w+)` \\| `(\\w+)` \\| ([^|]+) \\|");
+    std::map<std::string, std::string> documented;
+    for (auto it = std::sregex_iterator(doc.begin(), doc.end(), row); it != std::sregex_iterator();
+         ++it) {
+        documented[(*it)[1].str() + " " + (*it)[2].str()] = (*it)[3].str() + " " + (*it)[4].str();
+    }
+    EXPECT_EQ(documented.size(), kSettingKeyCount);
+    for (std::size_t i = 0; i < kSettingKeyCount; ++i) {
+        const SettingKey& r = kSettingKeys[i];
+        std::string range = r.flag ? std::string("0 or 1")
+                                   : std::to_string(r.least) + " to " + std::to_string(r.most);
+        EXPECT_EQ(documented[Narrow(r.section) + " " + Narrow(r.key)],
+                  Narrow(r.policyValue) + " " + range);
+    }
+}
+
 } // namespace
