@@ -167,6 +167,8 @@ void FollowIdle(Application& app, win::HWND window) {
     }
 }
 
+void RegisterPowerNotification(Application& app, win::HWND window);
+
 // Group Policy changed a value: every setting is read again and takes effect at once.
 void ApplyPolicies(Application& app, win::HWND window) {
     app.trace.Trace(u"POLICY::Changed : settings read again", 1);
@@ -181,6 +183,7 @@ void ApplyPolicies(Application& app, win::HWND window) {
             win::SetTimer(window, kObservingTimerId, static_cast<win::UINT>(interval), nullptr);
         }
     }
+    RegisterPowerNotification(app, window); // StopTimerWhenIdle may have come on
     if (iconShown != app.state.showTrayIcon) {
         std::int32_t shown = app.state.showTrayIcon;
         app.state.showTrayIcon = 1; // the icon goes only while it counts as shown
