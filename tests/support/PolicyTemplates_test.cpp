@@ -122,6 +122,21 @@ TEST(PolicyTemplates, EveryTextAndPresentationIsThereInEachLanguage) {
         EXPECT_EQ(Matches(adml, "<presentation id=\"([A-Za-z0-9_]+)\">"), presentations);
         EXPECT_EQ(Matches(adml, "refId=\"([A-Za-z0-9_]+)\""), decimals)
             << "each box fills the number of its policy";
+        // What a box is prefilled with lies within its policy's range.
+        std::regex box("refId=\"([A-Za-z0-9_]+)\" defaultValue=\"(-?[0-9]+)\"");
+        for (auto it = std::sregex_iterator(adml.begin(), adml.end(), box);
+             it != std::sregex_iterator(); ++it) {
+            int prefilled = std::stoi((*it)[2]);
+            bool found = false;
+            for (std::size_t i = 0; i < kSettingKeyCount; ++i) {
+                const SettingKey& row = kSettingKeys[i];
+                if (Narrow(row.policyValue) == (*it)[1]) {
+                    found = true;
+                    EXPECT_TRUE(prefilled >= row.least && prefilled <= row.most) << (*it)[1];
+                }
+            }
+            EXPECT_TRUE(found) << (*it)[1];
+        }
     }
 }
 
