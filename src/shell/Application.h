@@ -1,7 +1,8 @@
 // The process-wide objects of the program, in one place and in their order of construction:
-// the debug trace, the "TaskbarCreated" message, the settings manager, the accelerometer, the
-// platform-state link (which detects the product type while it is constructed) and the display
-// manager. They are destroyed in the reverse order once the entry point has returned.
+// the debug trace, the "TaskbarCreated" message, the policy watch, the settings manager, the
+// accelerometer, the platform-state link (which detects the product type while it is
+// constructed) and the display manager. They are destroyed in the reverse order once the entry
+// point has returned.
 //
 // The real program makes one static instance, so that all of them exist before the entry point
 // runs; a test makes one per test on a fresh simulated machine. Everything else reaches them
@@ -35,6 +36,8 @@ struct Application {
     CDebugTrace trace;
     // 0 when the registration failed; it then matches no message.
     win::UINT taskbarCreatedMessage;
+    // Group Policy's values for the settings, looked at again at the observing tick.
+    CPolicyWatch policyWatch;
     CSettingMgr settings;
     CAccelerometer accelerometer;
     CKeypanelLink keypanel;
@@ -45,8 +48,6 @@ struct Application {
     CommandMessages commandMessages;
     ShellUi ui{state};
     RotationEngine engine{state, trace, accelerometer, keypanel, display, settings, ui};
-    // Group Policy's values for the settings, looked at again at the observing tick.
-    CPolicyWatch policyWatch;
     win::HINSTANCE instance = nullptr;
     win::HWND mainWindow = nullptr;
     // Set once the main window is destroyed or the session ends. From then on the quit message

@@ -8,14 +8,6 @@
 #include <initializer_list>
 #include <utility>
 
-namespace {
-
-// A value that is absent, and one that is not a 4-byte number.
-constexpr std::int64_t kAbsent = -1;
-constexpr std::int64_t kNotANumber = -2;
-
-} // namespace
-
 CPolicyWatch::CPolicyWatch()
     : watches{{win::HKEY_LOCAL_MACHINE, kPolicyKeyPath, false},
               {win::HKEY_CURRENT_USER, kPolicyKeyPath, false}} {}
@@ -38,6 +30,16 @@ std::vector<std::int64_t> CPolicyWatch::Look() const {
         }
     }
     return seen;
+}
+
+std::int64_t CPolicyWatch::Value(std::size_t row, int scope) const {
+    std::size_t index = static_cast<std::size_t>(scope) * kSettingKeyCount + row;
+    return index < values.size() ? values[index] : kAbsent;
+}
+
+void CPolicyWatch::Refresh() {
+    values = Look();
+    lastLook = win::GetTickCount();
 }
 
 void CPolicyWatch::Start() {

@@ -5,6 +5,7 @@
 #include "platform/strings.h"
 #include "support/CDebugTrace.h"
 #include "support/CLocalPath.h"
+#include "support/CPolicyWatch.h"
 #include "support/CTextMgr.h"
 #include "support/GetModuleFilePath.h"
 #include "support/SettingKeys.h"
@@ -72,39 +73,32 @@ bool CSettingMgr::GetPolicy(const win::WCHAR* section, const win::WCHAR* key, in
     if (row == nullptr) {
         return false;
     }
-    struct Scope {
-        win::HKEY root;
-        const win::WCHAR* name;
-    };
-    const Scope scopes[] = {{win::HKEY_LOCAL_MACHINE, u"Machine"},
-                            {win::HKEY_CURRENT_USER, u"User"}};
+    if (policies == nullptr) {
+        return false;
+    }
+    const win::WCHAR* const scopes[] = {u"Machine", u"User"};
     const CDebugTrace* out = traced ? trace : nullptr;
-    for (const Scope& scope : scopes) {
-        CcRegistry policies;
-        // Read rights only: the policy keys are the administrator's, never ours to write.
-        if (!policies.Open(scope.root, kPolicyKeyPath, win::KEY_QUERY_VALUE)) {
+    const auto index = static_cast<std::size_t>(row - kSettingKeys);
+    for (int scope = 0; scope < 2; ++scope) {
+        std::int64_t stored = policies->Value(index, scope);
+        if (stored == CPolicyWatch::kAbsent) {
             continue;
         }
-        if (!policies.HasValue(row->policyValue)) {
-            continue;
-        }
-        constexpr win::DWORD kNoNumber = 0xFFFFFFFFu;
-        win::DWORD stored = policies.QueryDword(row->policyValue, kNoNumber);
-        if (stored == kNoNumber && policies.QueryDword(row->policyValue, 0) == 0) {
+        if (stored == CPolicyWatch::kNotANumber) {
             if (out != nullptr) {
-                TracePolicy(*out, scope.name, *row, u" : BAD TYPE", nullptr);
+                TracePolicy(*out, scopes[scope], *row, u" : BAD TYPE", nullptr);
             }
             continue;
         }
-        int number = static_cast<int>(stored);
+        int number = static_cast<int>(static_cast<win::DWORD>(stored));
         if (number < row->least || number > row->most) {
             if (out != nullptr) {
-                TracePolicy(*out, scope.name, *row, u" : BAD VALUE =", &number);
+                TracePolicy(*out, scopes[scope], *row, u" : BAD VALUE =", &number);
             }
             continue;
         }
         if (out != nullptr) {
-            TracePolicy(*out, scope.name, *row, u" =", &number);
+            TracePolicy(*out, scopes[scope], *row, u" =", &number);
         }
         *value = number;
         return true;

@@ -2,17 +2,20 @@
 // "DefaultSetting" and "System") and the user's persisted choices (the registry of the current
 // user, key "Software\Korvane\Orientix"). It keeps no values: every call goes to the file or the
 // registry again. A Group Policy value (SettingKeys.h) of the local machine, else of the current
-// user, overrides every number of setting.ini and fixes the user's choices; each one taken or
-// refused is traced as "POLICY::..." when a trace is given.
+// user, as the policy watch last saw it, overrides every number of setting.ini and fixes the
+// user's choices; each one taken or refused is traced as "POLICY::..." when a trace is given.
 #pragma once
 
 #include "platform/types.h"
 
 class CDebugTrace;
+class CPolicyWatch;
 
 class CSettingMgr {
 public:
-    explicit CSettingMgr(const CDebugTrace* trace = nullptr) : trace(trace) {}
+    // The policies are those the watch last saw (none without one).
+    explicit CSettingMgr(const CDebugTrace* trace = nullptr, const CPolicyWatch* policies = nullptr)
+        : trace(trace), policies(policies) {}
     virtual ~CSettingMgr() = default;
     CSettingMgr(const CSettingMgr&) = delete;
     CSettingMgr& operator=(const CSettingMgr&) = delete;
@@ -56,4 +59,5 @@ private:
     int ReadNumber(const win::WCHAR* section, const win::WCHAR* key) const;
 
     const CDebugTrace* trace;
+    const CPolicyWatch* policies;
 };

@@ -4,6 +4,7 @@
 #include "test_files.h"
 
 #include "platform/registry.h"
+#include "support/CPolicyWatch.h"
 #include "support/CSettingMgr.h"
 
 #include <climits>
@@ -274,8 +275,8 @@ protected:
         }
         CSettingMgrTest::TearDown();
     }
-    static void SetPolicy(win::HKEY root, const char16_t* name, DWORD type, const void* data,
-                          DWORD size) {
+    // Written as Group Policy writes them; the watch then looks again.
+    void SetPolicy(win::HKEY root, const char16_t* name, DWORD type, const void* data, DWORD size) {
         win::HKEY key = nullptr;
         ASSERT_EQ(win::RegCreateKeyExW(root, kPolicies, 0, nullptr, 0, win::KEY_ALL_ACCESS, nullptr,
                                        &key, nullptr),
@@ -284,10 +285,18 @@ protected:
             win::RegSetValueExW(key, name, 0, type, static_cast<const win::BYTE*>(data), size),
             win::ERROR_SUCCESS);
         win::RegCloseKey(key);
+        watch_.Refresh();
     }
-    static void SetPolicy(win::HKEY root, const char16_t* name, DWORD value) {
+    void SetPolicy(win::HKEY root, const char16_t* name, DWORD value) {
         SetPolicy(root, name, win::REG_DWORD, &value, 4);
     }
+    void RemovePolicies(win::HKEY root) {
+        win::RegDeleteTreeW(root, kPolicies);
+        watch_.Refresh();
+    }
+
+    CPolicyWatch watch_;
+    CSettingMgr policy_{nullptr, &watch_};
 };
 
 TEST_F(CSettingMgrPolicyTest, TheMachineOverTheUserOverTheFileWithinTheRange) {
@@ -306,40 +315,39 @@ TEST_F(CSettingMgrPolicyTest, TheMachineOverTheUserOverTheFileWithinTheRange) {
     WriteSettings("", "DirectioLimit_90=0\r\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (win::HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
-            win::RegDeleteTreeW(root, kPolicies);
-        }
+        RemovePolicies(HKEY_LOCAL_MACHINE);
+        RemovePolicies(HKEY_CURRENT_USER);
         if (c.machine) {
             SetPolicy(HKEY_LOCAL_MACHINE, u"DirectionLimit_90", *c.machine);
         }
         if (c.user) {
             SetPolicy(HKEY_CURRENT_USER, u"DirectionLimit_90", *c.user);
         }
-        EXPECT_EQ(settings_.GetSystemSetting(u"DirectioLimit_90"), c.expected);
+        EXPECT_EQ(policy_.GetSystemSetting(u"DirectioLimit_90"), c.expected);
     }
     // A number of the other sections, and a value that is not a number.
     SetPolicy(HKEY_LOCAL_MACHINE, u"LeanLimit", 45);
-    EXPECT_EQ(settings_.GetDetectionSetting(u"LeanLimit"), 45);
+    EXPECT_EQ(policy_.GetDetectionSetting(u"LeanLimit"), 45);
     SetPolicy(HKEY_LOCAL_MACHINE, u"FlatInterval", 999);
-    EXPECT_EQ(settings_.GetPowerSetting(u"FlatInterval"), -1) << "below its range: the file's";
+    EXPECT_EQ(policy_.GetPowerSetting(u"FlatInterval"), -1) << "below its range: the file's";
     SetPolicy(HKEY_LOCAL_MACHINE, u"ObserveInterval", win::REG_SZ, u"250", 8);
-    EXPECT_EQ(settings_.GetDefaultSetting(u"ObserveInterval"), -1) << "a text: the file's";
-    EXPECT_EQ(settings_.GetDefaultSetting(u"NotInTheTable"), -1);
+    EXPECT_EQ(policy_.GetDefaultSetting(u"ObserveInterval"), -1) << "a text: the file's";
+    EXPECT_EQ(policy_.GetDefaultSetting(u"NotInTheTable"), -1);
 }
 
 TEST_F(CSettingMgrPolicyTest, APolicyFixesTheUsersChoiceOverTheStoredOne) {
     WriteSettings("Pause=0\r\n");
-    settings_.SetPause(0);
-    EXPECT_FALSE(settings_.IsPauseFixed());
+    policy_.SetPause(0);
+    EXPECT_FALSE(policy_.IsPauseFixed());
     SetPolicy(HKEY_CURRENT_USER, u"Pause", 1);
-    EXPECT_TRUE(settings_.IsPauseFixed());
-    EXPECT_EQ(settings_.GetPause(), 1);
+    EXPECT_TRUE(policy_.IsPauseFixed());
+    EXPECT_EQ(policy_.GetPause(), 1);
     SetPolicy(HKEY_LOCAL_MACHINE, u"AutoPause", 0);
-    EXPECT_TRUE(settings_.IsAutoPauseFixed());
-    EXPECT_EQ(settings_.GetAutoPause(), 0);
+    EXPECT_TRUE(policy_.IsAutoPauseFixed());
+    EXPECT_EQ(policy_.GetAutoPause(), 0);
     SetPolicy(HKEY_LOCAL_MACHINE, u"ShowBalloonPause", 5);
-    EXPECT_FALSE(settings_.IsBalloonPauseFixed()) << "out of range: not fixed";
-    EXPECT_EQ(settings_.GetBalloonPause(), 1);
-    win::RegDeleteTreeW(HKEY_CURRENT_USER, kPolicies);
-    EXPECT_EQ(settings_.GetPause(), 0) << "the stored choice is back";
+    EXPECT_FALSE(policy_.IsBalloonPauseFixed()) << "out of range: not fixed";
+    EXPECT_EQ(policy_.GetBalloonPause(), 1);
+    RemovePolicies(HKEY_CURRENT_USER);
+    EXPECT_EQ(policy_.GetPause(), 0) << "the stored choice is back";
 }

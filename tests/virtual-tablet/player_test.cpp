@@ -392,10 +392,9 @@ TEST(Power, TheCostsOfAnHourAreCountedFromTheStart) {
         EXPECT_NEAR(static_cast<double>(h.wakeUps), c.wakeUps, 6);
         EXPECT_NEAR(static_cast<double>(h.sensorReads), c.sensorReads, 6);
         EXPECT_NEAR(static_cast<double>(h.displayQueries), c.displayQueries, 6);
-        // Beyond the ticks' own, only the start-up's calls (a few dozen, and two looks for a
-        // policy at each setting read).
+        // Beyond the ticks' own, only the start-up's calls (a few dozen).
         EXPECT_NEAR(static_cast<double>(h.ecCalls), c.ecCalls, 6 * 30);
-        EXPECT_LE(r.power.registryCalls, 200u) << "the registry is not read in the ticks";
+        EXPECT_LE(r.power.registryCalls, 100u) << "the registry is not read in the ticks";
     }
 }
 
