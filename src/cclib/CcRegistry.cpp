@@ -60,6 +60,11 @@ win::DWORD CcRegistry::QueryDword(const win::WCHAR* name, win::DWORD fallback) c
     return value;
 }
 
+bool CcRegistry::HasValue(const win::WCHAR* name) const {
+    return keyHandle != nullptr && win::RegQueryValueExW(keyHandle, name, nullptr, nullptr, nullptr,
+                                                         nullptr) == win::ERROR_SUCCESS;
+}
+
 void CcRegistry::SetDword(const win::WCHAR* name, win::DWORD value) {
     if (keyHandle != nullptr) {
         win::RegSetValueExW(keyHandle, name, 0, win::REG_DWORD,

@@ -21,6 +21,8 @@ public:
     // The value when it is a 4-byte REG_DWORD; the fallback in every other case.
     win::DWORD QueryDword(const win::WCHAR* name, win::DWORD fallback) const;
     void SetDword(const win::WCHAR* name, win::DWORD value);
+    // Whether the key holds a value of that name, of any type and size.
+    bool HasValue(const win::WCHAR* name) const;
     // REG_SZ, REG_EXPAND_SZ (unexpanded) or the first string of a REG_MULTI_SZ; else empty.
     CcString QueryString(const win::WCHAR* name) const;
 

@@ -1,15 +1,16 @@
 // CProfileCache: the machine's profile as CKeypanelLink finds it, kept from one observing tick to
 // the next. The dock and switch states change only when the system manager or the button driver
 // writes its registry values, so the values are read again only when the registry reports a
-// change under those keys (a change notification per key, set up again after each change; for
-// a key that is absent, on the nearest key above it, where its creation shows), and every few
-// seconds while a key's changes cannot be watched (the notification refused). A change shows at
-// the next tick, as when every tick read the values.
+// change under those keys (a CKeyWatch per key, which also sees a key deleted or created), and
+// every few seconds while a key's changes cannot be watched (the notification refused). A change
+// shows at the next tick, as when every tick read the values.
 #pragma once
 
 #include "devices/CKeypanelLink.h"
 #include "devices/DeviceTypes.h"
+#include "platform/registry.h"
 #include "platform/types.h"
+#include "support/CKeyWatch.h"
 
 #include <cstdint>
 
@@ -18,7 +19,6 @@ public:
     explicit CProfileCache(CKeypanelLink& keypanel) : keypanel(keypanel) {}
     CProfileCache(const CProfileCache&) = delete;
     CProfileCache& operator=(const CProfileCache&) = delete;
-    ~CProfileCache();
 
     // What CKeypanelLink::GetPcProfile answers now, read again only when it may have changed.
     PcProfile GetPcProfile(int varexMode);
@@ -32,20 +32,10 @@ public:
     static constexpr std::uint32_t kRereadMs = 2000;
 
 private:
-    struct Watch {
-        const win::WCHAR* path;
-        win::HKEY key = nullptr;
-        win::HANDLE event = nullptr;
-        bool armed = false;
-    };
-    // Opens the key and asks for the next change; false when that is not possible now.
-    static bool Arm(Watch& watch);
-    static void Close(Watch& watch);
-    // Whether the key reported a change (the watch then needs arming again).
-    static bool TakeChange(Watch& watch);
-
     CKeypanelLink& keypanel;
-    Watch watches[2] = {{CKeypanelLink::kSystemManagerKey}, {CKeypanelLink::kButtonsKey}};
+    // The Buttons key's values live in its numbered subkeys: the whole tree is watched.
+    CKeyWatch watches[2] = {{win::HKEY_LOCAL_MACHINE, CKeypanelLink::kSystemManagerKey, true},
+                            {win::HKEY_LOCAL_MACHINE, CKeypanelLink::kButtonsKey, true}};
     bool valid = false;
     int readVarexMode = 0;
     PcProfile profile = PROFILE_UNKNOWN;

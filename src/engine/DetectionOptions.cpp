@@ -7,6 +7,9 @@
 #include "platform/time.h"
 #include "support/CDebugTrace.h"
 #include "support/CSettingMgr.h"
+#include "support/SettingKeys.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -15,9 +18,21 @@ std::int32_t WithinOrOff(int value, DetectionRange range) {
     return value >= range.least && value <= range.most ? value : 0;
 }
 
-template <std::int32_t Least, std::int32_t Most>
-DetectionRange Fixed(const AppState&) {
-    return {Least, Most};
+// The row's range of the settings' table (the one the policies and the templates share),
+// narrowed where the option's reach depends on other settings.
+DetectionRange RangeOf(const char16_t* key, DetectionRange (*narrow)(const AppState&),
+                       const AppState& state) {
+    const SettingKey* row = FindSettingKey(u"Detection", key);
+    if (row == nullptr) {
+        return {1, 0};
+    }
+    DetectionRange range{row->least, row->most};
+    if (narrow != nullptr) {
+        DetectionRange reach = narrow(state);
+        range.least = std::max(range.least, reach.least);
+        range.most = std::min(range.most, reach.most);
+    }
+    return range;
 }
 
 } // namespace
@@ -28,40 +43,40 @@ void LoadDetectionSettings(AppState& state, const CDebugTrace& trace, const CSet
     // missing key, an empty value or a text: not set).
     struct Key {
         const char16_t* name;
-        DetectionRange (*range)(const AppState& state);
+        DetectionRange (*narrow)(const AppState& state); // null: the table's range alone
         const char16_t* traced;
         const char16_t* refused;
         std::int32_t AppState::*value;
     };
     static const Key keys[] = {
-        {u"GravityTolerance", Fixed<1, 99>, u"INI::Detection Gravity Tolerance =",
+        {u"GravityTolerance", nullptr, u"INI::Detection Gravity Tolerance =",
          u"INI::Detection Gravity Tolerance refused =", &AppState::detectGravityTolerance},
-        {u"ShakeTolerance", Fixed<1, 99>, u"INI::Detection Shake Tolerance =",
+        {u"ShakeTolerance", nullptr, u"INI::Detection Shake Tolerance =",
          u"INI::Detection Shake Tolerance refused =", &AppState::detectShakeTolerance},
         {u"Hysteresis", HysteresisRange, u"INI::Detection Hysteresis =",
          u"INI::Detection Hysteresis refused =", &AppState::detectHysteresis},
-        {u"UpsideDownTilt", Fixed<1, kMostTiltCounts>, u"INI::Detection Upside Down Tilt =",
+        {u"UpsideDownTilt", nullptr, u"INI::Detection Upside Down Tilt =",
          u"INI::Detection Upside Down Tilt refused =", &AppState::detectUpsideDownTilt},
-        {u"FastInterval", Fixed<1, 60000>, u"INI::Detection Fast Interval =",
+        {u"FastInterval", nullptr, u"INI::Detection Fast Interval =",
          u"INI::Detection Fast Interval refused =", &AppState::detectFastIntervalMs},
-        {u"StillSpread", Fixed<kLeastStillSpread, 255>, u"INI::Detection Still Spread =",
+        {u"StillSpread", nullptr, u"INI::Detection Still Spread =",
          u"INI::Detection Still Spread refused =", &AppState::detectStillSpread},
         {u"HoldGap", HoldGapRange, u"INI::Detection Hold Gap =",
          u"INI::Detection Hold Gap refused =", &AppState::detectHoldGapMs},
-        {u"GainHold", Fixed<1, 3600000>, u"INI::Detection Gain Hold =",
+        {u"GainHold", nullptr, u"INI::Detection Gain Hold =",
          u"INI::Detection Gain Hold refused =", &AppState::detectGainHoldMs},
-        {u"LeaveCredit", Fixed<1, 60000>, u"INI::Detection Leave Credit =",
+        {u"LeaveCredit", nullptr, u"INI::Detection Leave Credit =",
          u"INI::Detection Leave Credit refused =", &AppState::detectLeaveCreditMs},
-        {u"MinimumHold", Fixed<1, 60000>, u"INI::Detection Minimum Hold =",
+        {u"MinimumHold", nullptr, u"INI::Detection Minimum Hold =",
          u"INI::Detection Minimum Hold refused =", &AppState::detectMinimumHoldMs},
-        {u"LeanLimit", Fixed<30, 89>, u"INI::Detection Lean Limit =",
+        {u"LeanLimit", nullptr, u"INI::Detection Lean Limit =",
          u"INI::Detection Lean Limit refused =", &AppState::detectLeanLimit},
-        {u"StrayTolerance", Fixed<1, 1000>, u"INI::Detection Stray Tolerance =",
+        {u"StrayTolerance", nullptr, u"INI::Detection Stray Tolerance =",
          u"INI::Detection Stray Tolerance refused =", &AppState::detectStrayToleranceMs},
     };
     for (const Key& key : keys) {
         int value = settings.GetDetectionSetting(key.name);
-        state.*key.value = WithinOrOff(value, key.range(state));
+        state.*key.value = WithinOrOff(value, RangeOf(key.name, key.narrow, state));
         if (state.*key.value != 0) {
             trace.TraceValue(key.traced, value, kDetectionTraceLevel);
         } else if (value > 0) {

@@ -4,6 +4,7 @@
 
 #include "engine/GravityDirection.h"
 #include "support/CDebugTrace.h"
+#include "support/SettingKeys.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -24,7 +25,8 @@ void LookAfterDirection(const AppState& state, DetectionState& d) {
 } // namespace
 
 std::int32_t FlatIntervalSetting(int value) {
-    return value >= 1000 && value <= 60000 ? value : 0;
+    const SettingKey* row = FindSettingKey(u"Power", u"FlatInterval");
+    return row != nullptr && value >= row->least && value <= row->most ? value : 0;
 }
 
 void PeriodPassedOver(const AppState& state, DetectionState& d) {

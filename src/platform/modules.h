@@ -28,6 +28,9 @@ using PFN_SetDefaultDllDirectories = BOOL (*)(DWORD directoryFlags);
 // LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR: the libraries that the one loaded needs are also looked for
 // in its own folder, which it must then name in full. file must be null.
 inline constexpr DWORD LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR = 0x00000100;
+// Older than the search flags (every Windows has it): a library named by its full path is looked
+// for its own needs in its folder first, then along the standard order.
+inline constexpr DWORD LOAD_WITH_ALTERED_SEARCH_PATH = 0x00000008;
 HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags);
 
 // The length of the system folder's path ("C:\Windows\system32"), or the size needed (with the

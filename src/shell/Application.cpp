@@ -9,4 +9,5 @@ SafeLibrarySearch::SafeLibrarySearch() {
 
 Application::Application()
     : trace(kTracePrefix, 1, kProductKeyPath, u"DebugLevel"),
-      taskbarCreatedMessage(win::RegisterWindowMessageW(u"TaskbarCreated")) {}
+      taskbarCreatedMessage(win::RegisterWindowMessageW(u"TaskbarCreated")),
+      settings(&trace, &policyWatch) {}

@@ -1,7 +1,8 @@
 // The process-wide objects of the program, in one place and in their order of construction:
-// the debug trace, the "TaskbarCreated" message, the settings manager, the accelerometer, the
-// platform-state link (which detects the product type while it is constructed) and the display
-// manager. They are destroyed in the reverse order once the entry point has returned.
+// the debug trace, the "TaskbarCreated" message, the policy watch, the settings manager, the
+// accelerometer, the platform-state link (which detects the product type while it is
+// constructed) and the display manager. They are destroyed in the reverse order once the entry
+// point has returned.
 //
 // The real program makes one static instance, so that all of them exist before the entry point
 // runs; a test makes one per test on a fresh simulated machine. Everything else reaches them
@@ -18,6 +19,7 @@
 #include "shell/OfferButton.h"
 #include "shell/ShellUi.h"
 #include "support/CDebugTrace.h"
+#include "support/CPolicyWatch.h"
 #include "support/CSettingMgr.h"
 
 // Narrows the library search (RestrictLibrarySearch) before anything could load a library by a
@@ -35,6 +37,8 @@ struct Application {
     CDebugTrace trace;
     // 0 when the registration failed; it then matches no message.
     win::UINT taskbarCreatedMessage;
+    // Group Policy's values for the settings, looked at again at the observing tick.
+    CPolicyWatch policyWatch;
     CSettingMgr settings;
     CAccelerometer accelerometer;
     CKeypanelLink keypanel;

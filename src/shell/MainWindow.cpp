@@ -8,6 +8,7 @@
 #include "platform/strings.h"
 #include "platform/windows.h"
 #include "shell/Application.h"
+#include "shell/Startup.h"
 #include "shell/TrayIcon.h"
 #include "shell/TrayMenu.h"
 #include "support/CTextMgr.h"
@@ -31,7 +32,19 @@ std::int32_t Toggled(std::int32_t value) {
     return value != 0 ? 0 : 1;
 }
 
+// A choice that a policy fixes is not changed, and not stored either: once the policy goes,
+// the user's own choice is back.
+bool Refused(Application& app, bool fixed, const win::WCHAR* traceText) {
+    if (fixed) {
+        app.trace.Trace(traceText, 1);
+    }
+    return fixed;
+}
+
 void SetPaused(Application& app, std::int32_t value) {
+    if (Refused(app, app.ui.pauseFixed, u"POLICY::Pause fixed : change refused")) {
+        return;
+    }
     app.state.paused = value;
     app.settings.SetPause(value);
     if (value != 0) {
@@ -40,13 +53,42 @@ void SetPaused(Application& app, std::int32_t value) {
 }
 
 void SetAutoPause(Application& app, std::int32_t value) {
+    if (Refused(app, app.ui.autoPauseFixed, u"POLICY::AutoPause fixed : change refused")) {
+        return;
+    }
     app.state.autoPauseEnabled = value;
     app.settings.SetAutoPause(value);
 }
 
 void SetBalloonOnPause(Application& app, std::int32_t value) {
+    if (Refused(app, app.ui.balloonPauseFixed,
+                u"POLICY::ShowBalloonPause fixed : change refused")) {
+        return;
+    }
     app.state.balloonOnPause = value;
     app.settings.SetBalloonPause(value);
+}
+
+// The user's three choices, each written back at once unless a policy fixes it (a value that
+// fell back to setting.ini is stored from now on).
+void ReadUserChoices(Application& app) {
+    AppState& state = app.state;
+    const CSettingMgr& settings = app.settings;
+    app.ui.pauseFixed = settings.IsPauseFixed();
+    app.ui.autoPauseFixed = settings.IsAutoPauseFixed();
+    app.ui.balloonPauseFixed = settings.IsBalloonPauseFixed();
+    state.paused = settings.GetPause();
+    if (!app.ui.pauseFixed) {
+        settings.SetPause(state.paused);
+    }
+    state.autoPauseEnabled = settings.GetAutoPause();
+    if (!app.ui.autoPauseFixed) {
+        settings.SetAutoPause(state.autoPauseEnabled);
+    }
+    state.balloonOnPause = settings.GetBalloonPause();
+    if (!app.ui.balloonPauseFixed) {
+        settings.SetBalloonPause(state.balloonOnPause);
+    }
 }
 
 void RegisterSessionNotifications(Application& app, win::HWND window) {
@@ -128,8 +170,41 @@ void FollowIdle(Application& app, win::HWND window) {
     }
 }
 
+void RegisterPowerNotification(Application& app, win::HWND window);
+
+// Group Policy changed a value: every setting is read again and takes effect at once.
+void ApplyPolicies(Application& app, win::HWND window) {
+    app.trace.Trace(u"POLICY::Changed : settings read again", 1);
+    std::int32_t iconShown = app.state.showTrayIcon;
+    ReadRunSettings(app);
+    ReadUserChoices(app);
+    std::int32_t interval =
+        ObserveIntervalFromSetting(app.settings.GetDefaultSetting(u"ObserveInterval"));
+    if (interval != app.state.observeIntervalMs) {
+        app.state.observeIntervalMs = interval;
+        if (app.observingTimerStarted) {
+            win::SetTimer(window, kObservingTimerId, static_cast<win::UINT>(interval), nullptr);
+        }
+    }
+    RegisterPowerNotification(app, window); // StopTimerWhenIdle may have come on
+    if (iconShown != app.state.showTrayIcon) {
+        std::int32_t shown = app.state.showTrayIcon;
+        app.state.showTrayIcon = 1; // the icon goes only while it counts as shown
+        if (shown == 0) {
+            DeleteTrayIcon(app.ui);
+        }
+        app.state.showTrayIcon = shown;
+        if (shown != 0) {
+            AddTrayIcon(app.ui, window);
+        }
+    }
+}
+
 // One observing tick, and the timer's period after it.
 void ObserveOnce(Application& app, win::HWND window) {
+    if (app.policyWatch.TakeChange()) {
+        ApplyPolicies(app, window);
+    }
     ObservingTick(app.engine);
     if (app.state.stopTimerWhenIdle != 0) {
         app.desktopNotPanelAlone = app.display.TickSinglePanelAnswer() == 0;
@@ -170,13 +245,7 @@ void OnPowerSettingChange(Application& app, win::HWND window, win::LPARAM lParam
 win::LRESULT OnCreate(Application& app, win::HWND window) {
     AppState& state = app.state;
     const CSettingMgr& settings = app.settings;
-    // Written back at once: a value that fell back to setting.ini is stored from now on.
-    state.paused = settings.GetPause();
-    settings.SetPause(state.paused);
-    state.autoPauseEnabled = settings.GetAutoPause();
-    settings.SetAutoPause(state.autoPauseEnabled);
-    state.balloonOnPause = settings.GetBalloonPause();
-    settings.SetBalloonPause(state.balloonOnPause);
+    ReadUserChoices(app);
 
     app.observingTimerStarted = false;
     app.sessionNotificationsRegistered = false;

@@ -48,6 +48,10 @@ public:
 
     // The icon's record while one exists; destroying it removes an icon still shown.
     std::unique_ptr<CTrayIcon> trayIcon;
+    // The choices a policy fixes: their menu items are greyed.
+    bool pauseFixed = false;
+    bool autoPauseFixed = false;
+    bool balloonPauseFixed = false;
     // The pop-up menu while it is tracked.
     win::HMENU trayMenu = nullptr;
 };

@@ -37,6 +37,8 @@ std::int32_t SystemFlag(const Application& app, const win::WCHAR* key) {
     return app.settings.GetSystemSetting(key) == 1 ? 1 : 0;
 }
 
+} // namespace
+
 void ReadRunSettings(Application& app) {
     AppState& state = app.state;
     const CDebugTrace& trace = app.trace;
@@ -76,6 +78,8 @@ void ReadRunSettings(Application& app) {
     state.showTrayIcon = app.settings.GetSystemSetting(u"HideTTIcon") == 1 ? 0 : 1;
     state.iconColourLocked = SystemFlag(app, u"DisableTTIconColorChange");
 }
+
+namespace {
 
 win::HICON LoadTrayImage(win::HINSTANCE instance, win::WORD id) {
     return static_cast<win::HICON>(win::LoadImageW(instance, win::MAKEINTRESOURCEW(id),
@@ -152,6 +156,7 @@ int RunResidentCopy(Application& app, win::HINSTANCE instance) {
         return Refuse(app, u"OS Not Supported.", kStatusEnvironmentRefused, kEnvironmentErrorText);
     }
 
+    app.policyWatch.Start();
     ReadRunSettings(app);
     win::SetProcessShutdownParameters(kShutdownLevel, 0);
     app.ui.trayIcons[0] = LoadTrayImage(instance, IDI_TRAY_LOW_GAIN);

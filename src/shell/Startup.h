@@ -34,6 +34,10 @@ int OrientixMain(Application& app, win::HINSTANCE instance, const win::WCHAR* co
 // The resident copy's start-up, loop and end, after the single-instance mutex made it the one.
 int RunResidentCopy(Application& app, win::HINSTANCE instance);
 
+// The run settings of setting.ini and the policies into the state, each traced; at start-up and
+// again when a policy changes.
+void ReadRunSettings(Application& app);
+
 // A whole process of the program: its process-wide objects, the entry with this process's own
 // command line and instance, and the objects' destruction.
 int RunOrientix();

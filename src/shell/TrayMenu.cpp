@@ -12,6 +12,10 @@ win::UINT Checked(std::int32_t flag) {
     return flag == 1 ? win::MF_CHECKED : win::MF_STRING;
 }
 
+win::UINT Fixed(bool fixed) {
+    return fixed ? win::MF_GRAYED : 0;
+}
+
 } // namespace
 
 win::LRESULT ShowTrayMenu(ShellUi& ui, win::HWND window) {
@@ -35,13 +39,14 @@ win::LRESULT ShowTrayMenu(ShellUi& ui, win::HWND window) {
     const AppState& state = ui.state;
     const MenuTexts& texts = ui.menuTexts;
     win::HMENU menu = ui.trayMenu;
-    win::AppendMenuW(menu, win::MF_STRING, IDM_PAUSE,
+    win::AppendMenuW(menu, win::MF_STRING | Fixed(ui.pauseFixed), IDM_PAUSE,
                      state.paused == 1 ? texts.resume : texts.pause);
-    win::AppendMenuW(menu, Checked(state.autoPauseEnabled), IDM_AUTOPAUSE, texts.autoPause);
+    win::AppendMenuW(menu, Checked(state.autoPauseEnabled) | Fixed(ui.autoPauseFixed),
+                     IDM_AUTOPAUSE, texts.autoPause);
     win::AppendMenuW(menu, win::MF_SEPARATOR, 0, nullptr);
     if (state.balloonPauseAvailable == 1) {
-        win::AppendMenuW(menu, Checked(state.balloonOnPause), IDM_BALLOON_PAUSE,
-                         texts.balloonPause);
+        win::AppendMenuW(menu, Checked(state.balloonOnPause) | Fixed(ui.balloonPauseFixed),
+                         IDM_BALLOON_PAUSE, texts.balloonPause);
         win::AppendMenuW(menu, win::MF_SEPARATOR, 0, nullptr);
     }
     win::AppendMenuW(menu, win::MF_STRING, IDM_CALIBRATION, texts.calibration);

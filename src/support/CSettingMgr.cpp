@@ -3,9 +3,12 @@
 #include "cclib/CcRegistry.h"
 #include "platform/registry.h"
 #include "platform/strings.h"
+#include "support/CDebugTrace.h"
 #include "support/CLocalPath.h"
+#include "support/CPolicyWatch.h"
 #include "support/CTextMgr.h"
 #include "support/GetModuleFilePath.h"
+#include "support/SettingKeys.h"
 
 namespace {
 
@@ -44,22 +47,102 @@ void WriteUserValue(const win::WCHAR* name, win::DWORD value) {
     key.Close();
 }
 
+// "POLICY::Machine System DirectioLimit_90" and what follows it.
+void TracePolicy(const CDebugTrace& trace, const win::WCHAR* scope, const SettingKey& row,
+                 const win::WCHAR* what, const int* value) {
+    win::WCHAR line[160];
+    win::StringCchCopyW(line, 160, u"POLICY::");
+    win::StringCchCatW(line, 160, scope);
+    win::StringCchCatW(line, 160, u" ");
+    win::StringCchCatW(line, 160, row.section);
+    win::StringCchCatW(line, 160, u" ");
+    win::StringCchCatW(line, 160, row.key);
+    win::StringCchCatW(line, 160, what);
+    if (value != nullptr) {
+        trace.TraceValue(line, *value, 1);
+    } else {
+        trace.Trace(line, 1);
+    }
+}
+
 } // namespace
 
+bool CSettingMgr::GetPolicy(const win::WCHAR* section, const win::WCHAR* key, int* value,
+                            bool traced) const {
+    const SettingKey* row = FindSettingKey(section, key);
+    if (row == nullptr) {
+        return false;
+    }
+    if (policies == nullptr) {
+        return false;
+    }
+    const win::WCHAR* const scopes[] = {u"Machine", u"User"};
+    const CDebugTrace* out = traced ? trace : nullptr;
+    const auto index = static_cast<std::size_t>(row - kSettingKeys);
+    for (int scope = 0; scope < 2; ++scope) {
+        std::int64_t stored = policies->Value(index, scope);
+        if (stored == CPolicyWatch::kAbsent) {
+            continue;
+        }
+        if (stored == CPolicyWatch::kNotANumber) {
+            if (out != nullptr) {
+                TracePolicy(*out, scopes[scope], *row, u" : BAD TYPE", nullptr);
+            }
+            continue;
+        }
+        int number = static_cast<int>(static_cast<win::DWORD>(stored));
+        if (number < row->least || number > row->most) {
+            if (out != nullptr) {
+                TracePolicy(*out, scopes[scope], *row, u" : BAD VALUE =", &number);
+            }
+            continue;
+        }
+        if (out != nullptr) {
+            TracePolicy(*out, scopes[scope], *row, u" =", &number);
+        }
+        *value = number;
+        return true;
+    }
+    return false;
+}
+
+int CSettingMgr::ReadNumber(const win::WCHAR* section, const win::WCHAR* key) const {
+    int value = 0;
+    if (GetPolicy(section, key, &value, true)) {
+        return value;
+    }
+    return ReadSetting(section, key);
+}
+
 int CSettingMgr::GetDefaultSetting(const win::WCHAR* key) const {
-    return ReadSetting(u"DefaultSetting", key);
+    return ReadNumber(u"DefaultSetting", key);
 }
 
 int CSettingMgr::GetSystemSetting(const win::WCHAR* key) const {
-    return ReadSetting(u"System", key);
+    return ReadNumber(u"System", key);
 }
 
 int CSettingMgr::GetDetectionSetting(const win::WCHAR* key) const {
-    return ReadSetting(u"Detection", key);
+    return ReadNumber(u"Detection", key);
 }
 
 int CSettingMgr::GetPowerSetting(const win::WCHAR* key) const {
-    return ReadSetting(u"Power", key);
+    return ReadNumber(u"Power", key);
+}
+
+bool CSettingMgr::IsPauseFixed() const {
+    int value = 0;
+    return GetPolicy(u"DefaultSetting", u"Pause", &value, false);
+}
+
+bool CSettingMgr::IsAutoPauseFixed() const {
+    int value = 0;
+    return GetPolicy(u"DefaultSetting", u"AutoPause", &value, false);
+}
+
+bool CSettingMgr::IsBalloonPauseFixed() const {
+    int value = 0;
+    return GetPolicy(u"DefaultSetting", u"ShowBalloonPause", &value, false);
 }
 
 int CSettingMgr::GetOfferSetting(const win::WCHAR* key) const {
@@ -67,27 +150,39 @@ int CSettingMgr::GetOfferSetting(const win::WCHAR* key) const {
 }
 
 int CSettingMgr::GetPause() const {
+    int fixed = 0;
+    if (GetPolicy(u"DefaultSetting", u"Pause", &fixed, true)) {
+        return fixed;
+    }
     win::DWORD stored = ReadUserChoice(u"Pause");
     if (stored != kNotStored) {
         return static_cast<int>(stored);
     }
-    return GetDefaultSetting(u"Pause") == 1 ? 1 : 0;
+    return ReadSetting(u"DefaultSetting", u"Pause") == 1 ? 1 : 0;
 }
 
 int CSettingMgr::GetAutoPause() const {
+    int fixed = 0;
+    if (GetPolicy(u"DefaultSetting", u"AutoPause", &fixed, true)) {
+        return fixed;
+    }
     win::DWORD stored = ReadUserChoice(u"AutoPause");
     if (stored != kNotStored) {
         return static_cast<int>(stored);
     }
-    return GetDefaultSetting(u"AutoPause") == 0 ? 0 : 1;
+    return ReadSetting(u"DefaultSetting", u"AutoPause") == 0 ? 0 : 1;
 }
 
 int CSettingMgr::GetBalloonPause() const {
+    int fixed = 0;
+    if (GetPolicy(u"DefaultSetting", u"ShowBalloonPause", &fixed, true)) {
+        return fixed;
+    }
     win::DWORD stored = ReadUserChoice(u"BalloonPause");
     if (stored != kNotStored) {
         return static_cast<int>(stored);
     }
-    return GetDefaultSetting(u"ShowBalloonPause") == 0 ? 0 : 1;
+    return ReadSetting(u"DefaultSetting", u"ShowBalloonPause") == 0 ? 0 : 1;
 }
 
 void CSettingMgr::SetPause(int value) const {

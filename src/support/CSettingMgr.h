@@ -1,14 +1,21 @@
 // CSettingMgr: the single access point for the installation's settings (setting.ini, sections
 // "DefaultSetting" and "System") and the user's persisted choices (the registry of the current
 // user, key "Software\Korvane\Orientix"). It keeps no values: every call goes to the file or the
-// registry again.
+// registry again. A Group Policy value (SettingKeys.h) of the local machine, else of the current
+// user, as the policy watch last saw it, overrides every number of setting.ini and fixes the
+// user's choices; each one taken or refused is traced as "POLICY::..." when a trace is given.
 #pragma once
 
 #include "platform/types.h"
 
+class CDebugTrace;
+class CPolicyWatch;
+
 class CSettingMgr {
 public:
-    CSettingMgr() = default;
+    // The policies are those the watch last saw (none without one).
+    explicit CSettingMgr(const CDebugTrace* trace = nullptr, const CPolicyWatch* policies = nullptr)
+        : trace(trace), policies(policies) {}
     virtual ~CSettingMgr() = default;
     CSettingMgr(const CSettingMgr&) = delete;
     CSettingMgr& operator=(const CSettingMgr&) = delete;
@@ -39,4 +46,19 @@ public:
     // The machine-wide "DisableTTIconColorChange" (local machine, opened with all-access rights):
     // 0 when it is 1 (no colour change), 1 when it is 0, 2 in every other case.
     int GetIconColorChange() const;
+
+    // Whether a policy fixes the choice (the user cannot change it); not traced.
+    bool IsPauseFixed() const;
+    bool IsAutoPauseFixed() const;
+    bool IsBalloonPauseFixed() const;
+
+    // The policy's value of the setting.ini key: true with the value when the machine's or the
+    // user's policy gives one within the key's range. `traced`: each value found is traced.
+    bool GetPolicy(const win::WCHAR* section, const win::WCHAR* key, int* value, bool traced) const;
+
+private:
+    int ReadNumber(const win::WCHAR* section, const win::WCHAR* key) const;
+
+    const CDebugTrace* trace;
+    const CPolicyWatch* policies;
 };

@@ -1,5 +1,6 @@
 #include "support/LibrarySearch.h"
 
+#include "platform/errors.h"
 #include "platform/modules.h"
 #include "platform/resources.h"
 #include "platform/strings.h"
@@ -69,11 +70,26 @@ win::HMODULE LoadLibraryByFullPath(const win::WCHAR* name) {
     return win::LoadLibraryW(path);
 }
 
+bool IsFullPath(const win::WCHAR* path) {
+    if (path == nullptr) {
+        return false;
+    }
+    bool drive = ((path[0] >= u'A' && path[0] <= u'Z') || (path[0] >= u'a' && path[0] <= u'z')) &&
+                 path[1] == u':' && (path[2] == u'\\' || path[2] == u'/');
+    bool share = path[0] == u'\\' && path[1] == u'\\';
+    return drive || share;
+}
+
 win::HMODULE LoadLibraryWithItsFolder(const win::WCHAR* fullPath) {
+    // A relative path would be taken from the current folder, where anyone may have put a copy.
+    if (!IsFullPath(fullPath)) {
+        win::SetLastError(win::ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
     if (SetDefaultDllDirectoriesOfKernel32() != nullptr) {
         return win::LoadLibraryExW(fullPath, nullptr,
                                    win::LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR |
                                        win::LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
     }
-    return win::LoadLibraryW(fullPath);
+    return win::LoadLibraryExW(fullPath, nullptr, win::LOAD_WITH_ALTERED_SEARCH_PATH);
 }

@@ -23,9 +23,13 @@ bool LibraryFullPath(const win::WCHAR* name, win::WCHAR* buffer, int size);
 // library cannot be loaded.
 win::HMODULE LoadLibraryByFullPath(const win::WCHAR* name);
 
+// True for "C:\..." and "\\server\...": a path that does not depend on the current folder or drive.
+bool IsFullPath(const win::WCHAR* path);
+
 // Loads a library by its full path so that the libraries it needs are found beside it as well:
 // a narrowed search (SetDefaultDllDirectories) no longer looks in its folder or along PATH.
 // Where Kernel32 has SetDefaultDllDirectories, with LoadLibraryExW and
 // LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS (the same update brings
-// both); without it, with LoadLibraryW, whose search the narrowing did not change there.
+// both); without it, with LOAD_WITH_ALTERED_SEARCH_PATH, the older way to the same end. A
+// relative path is refused either way (null, ERROR_INVALID_PARAMETER).
 win::HMODULE LoadLibraryWithItsFolder(const win::WCHAR* fullPath);

@@ -4,6 +4,7 @@
 #include "harness.h"
 #include "test_files.h"
 
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/modules.h"
 #include "platform/strings.h"
@@ -74,6 +75,34 @@ TEST_F(ModulesContract, ABareNameNeverComesFromTheCurrentFolderAndSystemLibrarie
     EXPECT_EQ(Lower(ModulePath(user32)), Lower(std::u16string(system) + u"\\User32.dll"));
     win::FreeLibrary(user32);
 
+    harness::SetCurrentFolder(previous);
+}
+
+// Whether the library's own folder may be searched for what it needs:
+// LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR takes only a path in full, and refuses one relative to the
+// current folder (a planted copy there would be taken). The program refuses such a path whatever
+// the flags.
+TEST_F(ModulesContract, TheLoadDirectorySearchRefusesARelativePath) {
+    harness::TestFiles folder = harness::TestFiles::InTempFolder();
+#ifdef ORIENTIX_BACKEND_SIM
+    sim::Machine::Current().modules.Register(folder.Path(kPlanted), sim::AccessLibraryExports());
+#else
+    folder.CopyFromSource(std::string(ORIENTIX_CONTRACT_BINARY_DIR) + "/KVD71A9.dll", kPlanted);
+#endif
+    std::u16string previous = harness::SetCurrentFolder(folder.Folder());
+    constexpr win::DWORD kBesideIt =
+        win::LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | win::LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
+    const std::u16string relative = std::u16string(u".\\") + kPlanted;
+
+    win::SetLastError(0);
+    EXPECT_EQ(win::LoadLibraryExW(relative.c_str(), nullptr, kBesideIt), nullptr);
+    EXPECT_EQ(win::GetLastError(), static_cast<win::DWORD>(win::ERROR_INVALID_PARAMETER));
+    win::HMODULE full = win::LoadLibraryExW(folder.Path(kPlanted).c_str(), nullptr, kBesideIt);
+    EXPECT_NE(full, nullptr) << "by its full path";
+    if (full != nullptr) {
+        win::FreeLibrary(full);
+    }
+    EXPECT_EQ(LoadLibraryWithItsFolder(relative.c_str()), nullptr);
     harness::SetCurrentFolder(previous);
 }
 

@@ -1,6 +1,6 @@
 // What the profile's cache relies on of registry change notifications and events, on the sim and
 // under Wine alike: a change under a watched key signals its event once, nothing else does, and
-// a deleted key or a closed handle ends the watch signalled.
+// a closed handle ends the watch signalled, and a deleted key shows as a change of the key above.
 #include "harness.h"
 
 #include "platform/process.h"
@@ -147,6 +147,29 @@ TEST_F(NotificationContract, AWatchEndsAtItsFirstChangeAndIsSetUpAgain) {
     EXPECT_FALSE(Signalled(0));
     SetNumber(u"Buttons\\3", u"SwitchReportState", 2);
     EXPECT_TRUE(Signalled(kSignalWaitMs));
+}
+
+// A key without subkeys that is deleted signals the watch on the key above it. Wine's server
+// leaves a watch on the deleted key's own handle silent until the handle is closed (Windows'
+// documentation promises nothing for it either), so a watcher must also watch the key above.
+TEST_F(NotificationContract, ADeletedLeafSignalsTheKeyAboveNotItsOwnWatch) {
+    Watch(false);
+    HKEY leaf = nullptr;
+    ASSERT_EQ(win::RegOpenKeyExW(writer_, u"Buttons\\3", 0, win::KEY_NOTIFY, &leaf),
+              win::ERROR_SUCCESS);
+    win::HANDLE leafEvent = win::CreateEventW(nullptr, 0, 0, nullptr);
+    ASSERT_NE(leafEvent, nullptr);
+    ASSERT_EQ(win::RegNotifyChangeKeyValue(leaf, 1, kChanges, leafEvent, 1), win::ERROR_SUCCESS);
+
+    ASSERT_EQ(win::RegDeleteTreeW(writer_, u"Buttons\\3"), win::ERROR_SUCCESS);
+    EXPECT_TRUE(Signalled(kSignalWaitMs)) << "the key above";
+    EXPECT_EQ(win::WaitForSingleObject(leafEvent, 0), win::WAIT_TIMEOUT) << "the deleted key";
+    EXPECT_NE(win::RegNotifyChangeKeyValue(leaf, 1, kChanges, leafEvent, 1), win::ERROR_SUCCESS)
+        << "a deleted key cannot be watched again";
+    win::RegCloseKey(leaf);
+    EXPECT_EQ(win::WaitForSingleObject(leafEvent, kSignalWaitMs), win::WAIT_OBJECT_0)
+        << "closing the handle ends its watch";
+    win::CloseHandle(leafEvent);
 }
 
 TEST_F(NotificationContract, ANotificationNeedsTheNotifyRight) {

@@ -142,25 +142,33 @@ TEST_F(ProfileCacheTest, WithoutNotificationTheValuesAreReadPeriodically) {
     EXPECT_EQ(reads, 0) << "not read between the periodic reads";
 }
 
-// The button driver's key deleted (an update of the driver) and written again: read again when
-// it goes, periodically while it is away, and watched again once it is back.
+// A watched key deleted (an update of the driver or the system manager) and written again: read
+// again when it goes, watched through the key above while it is away, and on itself once it is
+// back. The system manager's key has no subkeys: its deletion signals only the key above it.
 TEST_F(ProfileCacheTest, ADeletedKeyIsWatchedAgainWhenItIsBack) {
-    Convertible();
-    std::uint64_t calls = 0;
-    ASSERT_EQ(Get(calls), PROFILE_CONVERTIBLE_UNDOCKED_NOTE);
-    Reg().DeleteKey(HKEY_LOCAL_MACHINE, kButtons);
-    ASSERT_EQ(Get(calls), PROFILE_CONVERTIBLE_UNDOCKED_NOTE) << "no switch: notebook";
-    EXPECT_GT(calls, 0u);
-    EXPECT_FALSE(cache->IsWatching());
-    ConvertibleValues();
-    SetSwitch(kRotateButton, 7);
-    std::uint32_t waited = 0;
-    while (Get(calls) != PROFILE_CONVERTIBLE_UNDOCKED_TABLET && waited <= 10000) {
-        M().clock.Advance(500);
-        waited += 500;
+    struct Case {
+        const char* name;
+        const char16_t* key;
+    };
+    const Case cases[] = {{"the button driver's tree", kButtons}, {"the system manager's", kPxm}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Convertible();
+        std::uint64_t calls = 0;
+        ASSERT_EQ(Get(calls), PROFILE_CONVERTIBLE_UNDOCKED_NOTE);
+        Reg().DeleteKey(HKEY_LOCAL_MACHINE, c.key);
+        EXPECT_EQ(Get(calls), PROFILE_CONVERTIBLE_UNDOCKED_NOTE) << "no switch: notebook";
+        EXPECT_GT(calls, 0u) << "read again when it goes";
+        EXPECT_TRUE(cache->IsWatching()) << "through the key above";
+        Get(calls);
+        EXPECT_EQ(calls, 0u);
+        ConvertibleValues();
+        SetSwitch(kRotateButton, 7);
+        EXPECT_EQ(Get(calls), PROFILE_CONVERTIBLE_UNDOCKED_TABLET) << "its creation shows";
+        EXPECT_TRUE(cache->IsWatching());
+        SetSwitch(kRotateButton, 8);
+        EXPECT_EQ(Get(calls), PROFILE_CONVERTIBLE_UNDOCKED_NOTE) << "watched on itself again";
     }
-    EXPECT_LE(waited, CProfileCache::kRereadMs);
-    EXPECT_TRUE(cache->IsWatching());
 }
 
 // An absent key is watched through the key above it: its creation is a change.
@@ -197,11 +205,12 @@ TEST_F(ProfileCacheTest, NothingIsWatchedOrLeftOpenWithoutThePlatformsData) {
     EXPECT_EQ(Reg().PendingNotificationCount(), 0u);
     Convertible();
     Get(calls);
-    EXPECT_EQ(Reg().PendingNotificationCount(), 2u);
+    // Each key and the key above it.
+    EXPECT_EQ(Reg().PendingNotificationCount(), 4u);
     std::size_t handles = Reg().OpenHandleCount();
     std::size_t kernelHandles = M().kernel.OpenHandleCount();
     cache.reset();
-    EXPECT_EQ(Reg().OpenHandleCount(), handles - 2);
+    EXPECT_EQ(Reg().OpenHandleCount(), handles - 4);
     EXPECT_EQ(M().kernel.OpenHandleCount(), kernelHandles - 2);
 }
 

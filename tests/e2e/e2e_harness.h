@@ -270,6 +270,8 @@ inline void WipeKeys() {
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, kDriverKey);
     RegDeleteTreeW(HKEY_CURRENT_USER, kWineVersionKey);
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\OrientixTests"); // the stand-ins' settings
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Policies\\Korvane");
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"SOFTWARE\\Policies\\Korvane");
 }
 
 // A folder and everything in it.

@@ -341,6 +341,53 @@ TEST_F(RotationE2e, AForbiddenDirectionIsNeverApplied) {
     ASSERT_TRUE(Turned(0, DISPLAYCONFIG_ROTATION_ROTATE270));
 }
 
+// Group Policy written while the program runs, as a refresh of Group Policy writes it: the
+// machine's over the user's, a bad value traced and passed over, a removal giving the file back.
+constexpr wchar_t kPolicies[] = L"SOFTWARE\\Policies\\Korvane\\Orientix";
+constexpr char kPoliciesRead[] = "POLICY::Changed : settings read again";
+
+TEST_F(RotationE2e, APolicyForbiddingTurnsStopsThemAtTheNextRefreshAndItsRemovalUndoesIt) {
+    Child& resident = StartOnTablet();
+    ASSERT_TRUE(Traced(resident, "Enter : Rotation observing timer"));
+    SetDword(HKEY_CURRENT_USER, kPolicies, L"DirectionLimit_90", 0);
+    SetDword(HKEY_LOCAL_MACHINE, kPolicies, L"DirectionLimit_90", 1);
+    SetDword(HKEY_LOCAL_MACHINE, kPolicies, L"DirectionLimit_270", 1);
+    SetDword(HKEY_LOCAL_MACHINE, kPolicies, L"GrvSensitivityPitch", 40); // beyond 29
+    ASSERT_TRUE(Traced(resident, Valued("POLICY::Machine System DirectioLimit_270 =", 1)));
+    EXPECT_TRUE(Traced(resident, Valued("POLICY::Machine System DirectioLimit_90 =", 1)))
+        << "the user's 0 is overridden";
+    EXPECT_TRUE(Traced(
+        resident, Valued("POLICY::Machine DefaultSetting GrvSensitivityPitch : BAD VALUE =", 40)));
+    for (int direction : {90, 270}) {
+        Hold(Held(direction));
+        ASSERT_TRUE(TracedMore(resident, "* Gravity : NG direction", kPastHold)) << direction;
+    }
+    EXPECT_TRUE(Rotations().empty());
+
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kPolicies);
+    ASSERT_TRUE(TracedMore(resident, kPoliciesRead, 1));
+    ASSERT_TRUE(Turned(0, DISPLAYCONFIG_ROTATION_ROTATE270)) << "the file allows it again";
+    Hold(Held(90));
+    ASSERT_TRUE(Turned(1, DISPLAYCONFIG_ROTATION_ROTATE90)) << "the user's policy allows it";
+}
+
+TEST_F(RotationE2e, APolicyFixingPauseRefusesTheResumeSwitch) {
+    SetDword(HKEY_CURRENT_USER, kUserKey, L"Pause", 0);
+    Child& resident = StartOnTablet();
+    ASSERT_TRUE(Traced(resident, "Enter : Rotation observing timer"));
+    SetDword(HKEY_LOCAL_MACHINE, kPolicies, L"Pause", 1);
+    ASSERT_TRUE(Traced(resident, Valued("POLICY::Machine DefaultSetting Pause =", 1)));
+    Steer(L"/PR");
+    ASSERT_TRUE(Traced(resident, "POLICY::Pause fixed : change refused"));
+    Hold(Held(90));
+    ASSERT_TRUE(TracedMore(resident, "Pause/NotCurrent/NotSingleLCD", kPastHold));
+    EXPECT_TRUE(Rotations().empty());
+    EXPECT_TRUE(WaitStored(L"Pause", 0)) << "the user's own choice is kept";
+
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kPolicies);
+    ASSERT_TRUE(Turned(0, DISPLAYCONFIG_ROTATION_ROTATE90)) << "the user's choice is back";
+}
+
 TEST_F(RotationE2e, PausedBySwitchNothingTurnsWhileTheGainFollowsResumedItTurns) {
     Child& resident = StartOnTablet();
     Steer(L"/PP");

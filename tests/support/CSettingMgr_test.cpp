@@ -4,6 +4,7 @@
 #include "test_files.h"
 
 #include "platform/registry.h"
+#include "support/CPolicyWatch.h"
 #include "support/CSettingMgr.h"
 
 #include <climits>
@@ -262,3 +263,91 @@ TEST_F(CSettingMgrTest, IconColourChangeOfTheMachine) {
 }
 
 } // namespace
+
+// Group Policy's values under SOFTWARE\Policies: the machine's over the user's over the file,
+// each within its key's range; anything else passes over to the next.
+class CSettingMgrPolicyTest : public CSettingMgrTest {
+protected:
+    static constexpr const char16_t* kPolicies = u"SOFTWARE\\Policies\\Korvane\\Orientix";
+    void TearDown() override {
+        for (win::HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+            win::RegDeleteTreeW(root, kPolicies);
+        }
+        CSettingMgrTest::TearDown();
+    }
+    // Written as Group Policy writes them; the watch then looks again.
+    void SetPolicy(win::HKEY root, const char16_t* name, DWORD type, const void* data, DWORD size) {
+        win::HKEY key = nullptr;
+        ASSERT_EQ(win::RegCreateKeyExW(root, kPolicies, 0, nullptr, 0, win::KEY_ALL_ACCESS, nullptr,
+                                       &key, nullptr),
+                  win::ERROR_SUCCESS);
+        ASSERT_EQ(
+            win::RegSetValueExW(key, name, 0, type, static_cast<const win::BYTE*>(data), size),
+            win::ERROR_SUCCESS);
+        win::RegCloseKey(key);
+        watch_.Refresh();
+    }
+    void SetPolicy(win::HKEY root, const char16_t* name, DWORD value) {
+        SetPolicy(root, name, win::REG_DWORD, &value, 4);
+    }
+    void RemovePolicies(win::HKEY root) {
+        win::RegDeleteTreeW(root, kPolicies);
+        watch_.Refresh();
+    }
+
+    CPolicyWatch watch_;
+    CSettingMgr policy_{nullptr, &watch_};
+};
+
+TEST_F(CSettingMgrPolicyTest, TheMachineOverTheUserOverTheFileWithinTheRange) {
+    struct Case {
+        const char* name;
+        std::optional<DWORD> machine, user;
+        int expected;
+    };
+    const Case cases[] = {
+        {"no policy: the file", std::nullopt, std::nullopt, 0},
+        {"the user's", std::nullopt, 1, 1},
+        {"the machine's over the user's", 0, 1, 0},
+        {"the machine's bad value: the user's", 7, 1, 1},
+        {"both bad: the file", 2, 0xFFFFFFFFu, 0},
+    };
+    WriteSettings("", "DirectioLimit_90=0\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemovePolicies(HKEY_LOCAL_MACHINE);
+        RemovePolicies(HKEY_CURRENT_USER);
+        if (c.machine) {
+            SetPolicy(HKEY_LOCAL_MACHINE, u"DirectionLimit_90", *c.machine);
+        }
+        if (c.user) {
+            SetPolicy(HKEY_CURRENT_USER, u"DirectionLimit_90", *c.user);
+        }
+        EXPECT_EQ(policy_.GetSystemSetting(u"DirectioLimit_90"), c.expected);
+    }
+    // A number of the other sections, and a value that is not a number.
+    SetPolicy(HKEY_LOCAL_MACHINE, u"LeanLimit", 45);
+    EXPECT_EQ(policy_.GetDetectionSetting(u"LeanLimit"), 45);
+    SetPolicy(HKEY_LOCAL_MACHINE, u"FlatInterval", 999);
+    EXPECT_EQ(policy_.GetPowerSetting(u"FlatInterval"), -1) << "below its range: the file's";
+    SetPolicy(HKEY_LOCAL_MACHINE, u"ObserveInterval", win::REG_SZ, u"250", 8);
+    EXPECT_EQ(policy_.GetDefaultSetting(u"ObserveInterval"), -1) << "a text: the file's";
+    EXPECT_EQ(policy_.GetDefaultSetting(u"NotInTheTable"), -1);
+}
+
+TEST_F(CSettingMgrPolicyTest, APolicyFixesTheUsersChoiceOverTheStoredOne) {
+    WriteSettings("Pause=0\r\n");
+    policy_.SetPause(0);
+    EXPECT_FALSE(policy_.IsPauseFixed());
+    SetPolicy(HKEY_CURRENT_USER, u"Pause", 1);
+    EXPECT_TRUE(policy_.IsPauseFixed());
+    EXPECT_EQ(policy_.GetPause(), 1);
+    SetPolicy(HKEY_LOCAL_MACHINE, u"AutoPause", 0);
+    EXPECT_TRUE(policy_.IsAutoPauseFixed());
+    EXPECT_EQ(policy_.GetAutoPause(), 0);
+    SetPolicy(HKEY_LOCAL_MACHINE, u"ShowBalloonPause", 5);
+    EXPECT_FALSE(policy_.IsBalloonPauseFixed()) << "out of range: not fixed";
+    EXPECT_EQ(policy_.GetBalloonPause(), 1);
+    RemovePolicies(HKEY_CURRENT_USER);
+    EXPECT_EQ(policy_.GetPause(), 0) << "the stored choice is back";
+}

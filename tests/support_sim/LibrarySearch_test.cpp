@@ -53,9 +53,9 @@ TEST_F(LibrarySearchTest, WithoutTheUpdateTheCurrentFolderIsTakenOutAsBefore) {
     EXPECT_EQ(LoadedFrom(u"incurrent.dll"), u"");
 }
 
-// Where a library loaded by its path looks for one it needs: beside it once the search is
-// narrowed; without the update (no search flags) the plain load's standard order, which has the
-// system folder but not the library's own.
+// Where a library loaded by its path looks for one it needs: beside it, once the search is
+// narrowed (the search flags) and without the update (the altered search path) alike; a path
+// relative to the current folder is refused both ways.
 TEST_F(LibrarySearchTest, ALibraryFindsWhatItNeedsBesideItWithOrWithoutTheUpdate) {
     const std::u16string library = u"D:\\Maker\\KVD71A9.dll";
     M().modules.Register(library, sim::AccessLibraryExports(), {u"KVCompanion.dll"});
@@ -74,10 +74,18 @@ TEST_F(LibrarySearchTest, ALibraryFindsWhatItNeedsBesideItWithOrWithoutTheUpdate
     EXPECT_FALSE(loads()) << "nor does it load without its companion";
     EXPECT_EQ(win::GetLastError(), 126u) << "ERROR_MOD_NOT_FOUND";
 
+    M().files.currentFolder = u"D:\\";
+    EXPECT_EQ(LoadLibraryWithItsFolder(u"Maker\\KVD71A9.dll"), nullptr) << "relative";
+
     M().modules.ExitThisProcess();
     M().modules.RemoveExport(M().modules.Kernel32Path(), "SetDefaultDllDirectories");
-    M().modules.Register(u"C:\\Windows\\system32\\KVCompanion.dll", {});
+    M().modules.Register(u"D:\\Maker\\KVCompanion.dll", {});
     ASSERT_TRUE(RestrictLibrarySearch());
+    EXPECT_TRUE(loads()) << "without the update: beside it too";
+    EXPECT_EQ(LoadLibraryWithItsFolder(u"Maker\\KVD71A9.dll"), nullptr) << "relative";
+    EXPECT_EQ(win::GetLastError(), static_cast<win::DWORD>(win::ERROR_INVALID_PARAMETER));
+    M().modules.Unregister(u"D:\\Maker\\KVCompanion.dll");
+    M().modules.Register(u"C:\\Windows\\system32\\KVCompanion.dll", {});
     EXPECT_EQ(win::LoadLibraryExW(library.c_str(), nullptr,
                                   win::LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR |
                                       win::LOAD_LIBRARY_SEARCH_DEFAULT_DIRS),

@@ -117,6 +117,12 @@ int Modules::LoadCount(std::u16string_view path) const {
 std::vector<std::u16string> Modules::SearchFolders(win::DWORD flags,
                                                    std::u16string_view loadedFrom) const {
     std::vector<std::u16string> folders;
+    // The older flag: the standard order with the library's own folder in place of the
+    // program's (for a library named by its path).
+    const bool altered = flags == win::LOAD_WITH_ALTERED_SEARCH_PATH;
+    if (altered) {
+        flags = 0;
+    }
     const win::DWORD search = flags != 0 ? flags : defaultDirectories;
     if (search != 0) {
         const bool all = (search & win::LOAD_LIBRARY_SEARCH_DEFAULT_DIRS) != 0;
@@ -131,7 +137,8 @@ std::vector<std::u16string> Modules::SearchFolders(win::DWORD flags,
         }
         return folders;
     }
-    folders.push_back(FolderOf(files_.executablePath));
+    folders.push_back(altered && !loadedFrom.empty() ? std::u16string(loadedFrom)
+                                                     : FolderOf(files_.executablePath));
     folders.push_back(files_.systemFolder);
     folders.push_back(files_.windowsFolder);
     if (currentFolderSearched) {
@@ -149,17 +156,22 @@ win::HMODULE Modules::Load(const char16_t* fileName, win::DWORD flags) {
     loadLog_.push_back(name);
     const bool hasFolder = name.find_first_of(u"\\/") != std::u16string::npos ||
                            name.find(u':') != std::u16string::npos;
+    // "C:\..." or "\\server\...": not relative to the current folder or drive.
+    const bool fullPath =
+        (name.size() > 2 && name[1] == u':' && (name[2] == u'\\' || name[2] == u'/')) ||
+        name.rfind(u"\\\\", 0) == 0;
     constexpr win::DWORD searchFlags =
-        win::LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | win::LOAD_LIBRARY_SEARCH_APPLICATION_DIR |
-        win::LOAD_LIBRARY_SEARCH_USER_DIRS | win::LOAD_LIBRARY_SEARCH_SYSTEM32 |
-        win::LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
+        win::LOAD_WITH_ALTERED_SEARCH_PATH | win::LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR |
+        win::LOAD_LIBRARY_SEARCH_APPLICATION_DIR | win::LOAD_LIBRARY_SEARCH_USER_DIRS |
+        win::LOAD_LIBRARY_SEARCH_SYSTEM32 | win::LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
     // Only the search flags are modelled; they come with SetDefaultDllDirectories, and the
     // library's own folder needs a full path to be known.
     const Library* kernel32 = Find(Kernel32Path());
     const bool updated =
         kernel32 != nullptr && kernel32->exports.count("SetDefaultDllDirectories") != 0;
-    if ((flags & ~searchFlags) != 0 || (flags != 0 && !updated) ||
-        ((flags & win::LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR) != 0 && !hasFolder)) {
+    const bool altered = flags == win::LOAD_WITH_ALTERED_SEARCH_PATH;
+    if ((flags & ~searchFlags) != 0 || (flags != 0 && !altered && !updated) ||
+        ((flags & win::LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR) != 0 && !fullPath)) {
         win::SetLastError(win::ERROR_INVALID_PARAMETER);
         return nullptr;
     }

@@ -155,18 +155,19 @@ void Registry::Changed(const Node& node, DWORD what) {
     });
 }
 
-void Registry::Gone(const Node& node) {
-    if (watches_.empty()) {
+void Registry::RemoveSubkey(Node& parent, std::u16string name) {
+    auto it = parent.subkeys.find(name);
+    if (it == parent.subkeys.end()) {
         return;
     }
-    Fire([&](const Watch& watch) { return Contains(node, *watch.node); });
-}
-
-void Registry::MarkDeleted(Node& node) {
-    node.deleted = true;
-    for (auto& [name, child] : node.subkeys) {
-        MarkDeleted(*child);
+    std::shared_ptr<Node> node = it->second;
+    while (!node->subkeys.empty()) {
+        std::u16string child = node->subkeys.begin()->first;
+        RemoveSubkey(*node, child);
     }
+    node->deleted = true;
+    parent.subkeys.erase(it);
+    Changed(parent, win::REG_NOTIFY_CHANGE_NAME);
 }
 
 // --- set-up and inspection ---
@@ -213,10 +214,7 @@ void Registry::DeleteKey(HKEY root, std::u16string_view path) {
     }
     auto it = parent->subkeys.find(leaf);
     if (it != parent->subkeys.end()) {
-        Gone(*it->second);
-        MarkDeleted(*it->second);
-        parent->subkeys.erase(it);
-        Changed(*parent, win::REG_NOTIFY_CHANGE_NAME);
+        RemoveSubkey(*parent, it->first);
     }
 }
 
@@ -415,11 +413,10 @@ LONG Registry::DeleteTree(HKEY key, const char16_t* subKey) {
     }
     auto parts = SplitPath(View(subKey));
     if (parts.empty()) {
-        for (auto& [name, child] : base->subkeys) {
-            Gone(*child);
-            MarkDeleted(*child);
+        while (!base->subkeys.empty()) {
+            std::u16string child = base->subkeys.begin()->first;
+            RemoveSubkey(*base, child);
         }
-        base->subkeys.clear();
         base->values.clear();
         Changed(*base, win::REG_NOTIFY_CHANGE_NAME | win::REG_NOTIFY_CHANGE_LAST_SET);
         return win::ERROR_SUCCESS;
@@ -436,10 +433,7 @@ LONG Registry::DeleteTree(HKEY key, const char16_t* subKey) {
     if (it == parent->subkeys.end()) {
         return win::ERROR_FILE_NOT_FOUND;
     }
-    Gone(*it->second);
-    MarkDeleted(*it->second);
-    parent->subkeys.erase(it);
-    Changed(*parent, win::REG_NOTIFY_CHANGE_NAME);
+    RemoveSubkey(*parent, it->first);
     return win::ERROR_SUCCESS;
 }
 

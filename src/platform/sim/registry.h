@@ -120,8 +120,11 @@ private:
     // (REG_NOTIFY_CHANGE_NAME): the watches of the node, and of the keys above it that watch
     // their subtree, are signalled and end.
     void Changed(const Node& node, DWORD what);
-    // The key is gone: every watch on it or below it is signalled and ends.
-    void Gone(const Node& node);
+    // Deletes the subkey and everything below it, the deepest keys first, as RegDeleteTreeW
+    // does: each deletion is a change of names in the key above it. As in Wine's server, a
+    // watch on a deleted key's own handle is not signalled (it ends only when the handle is
+    // closed); a key that had subkeys signals its own watches as those go first.
+    void RemoveSubkey(Node& parent, std::u16string name);
     void Fire(const std::function<bool(const Watch&)>& which);
     static bool Contains(const Node& tree, const Node& node);
     std::shared_ptr<Node> Resolve(HKEY key, REGSAM* access) const;
@@ -130,7 +133,6 @@ private:
     std::shared_ptr<Node> Find(std::shared_ptr<Node> from, std::u16string_view path) const;
     std::shared_ptr<Node> Make(std::shared_ptr<Node> from, std::u16string_view path);
     HKEY NewHandle(std::shared_ptr<Node> node, REGSAM access);
-    static void MarkDeleted(Node& node);
     void WriteNode(std::u16string& out, const std::u16string& path, const Node& node) const;
 
     std::vector<std::pair<HKEY, std::shared_ptr<Node>>> roots_;
