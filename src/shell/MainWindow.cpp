@@ -176,15 +176,12 @@ void RegisterPowerNotification(Application& app, win::HWND window);
 void ApplyPolicies(Application& app, win::HWND window) {
     app.trace.Trace(u"POLICY::Changed : settings read again", 1);
     std::int32_t iconShown = app.state.showTrayIcon;
-    ReadRunSettings(app);
+    std::int32_t interval = app.state.observeIntervalMs;
+    ReadRunSettings(app); // the observing interval among them
     ReadUserChoices(app);
-    std::int32_t interval =
-        ObserveIntervalFromSetting(app.settings.GetDefaultSetting(u"ObserveInterval"));
-    if (interval != app.state.observeIntervalMs) {
-        app.state.observeIntervalMs = interval;
-        if (app.observingTimerStarted) {
-            win::SetTimer(window, kObservingTimerId, static_cast<win::UINT>(interval), nullptr);
-        }
+    if (interval != app.state.observeIntervalMs && app.observingTimerStarted) {
+        win::SetTimer(window, kObservingTimerId,
+                      static_cast<win::UINT>(app.state.observeIntervalMs), nullptr);
     }
     RegisterPowerNotification(app, window); // StopTimerWhenIdle may have come on
     if (iconShown != app.state.showTrayIcon) {
@@ -243,7 +240,6 @@ void OnPowerSettingChange(Application& app, win::HWND window, win::LPARAM lParam
 }
 
 win::LRESULT OnCreate(Application& app, win::HWND window) {
-    AppState& state = app.state;
     const CSettingMgr& settings = app.settings;
     ReadUserChoices(app);
 

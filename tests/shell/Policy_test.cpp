@@ -60,6 +60,26 @@ TEST_F(PolicyTest, ForbiddenTurnsStopAtTheNextTickAndComeBackWhenThePolicyGoes) 
     });
 }
 
+TEST_F(PolicyTest, AnObservingIntervalByPolicyRetimesTheRunningTimer) {
+    SetDword(win::HKEY_CURRENT_USER, shelltest::kUserKey, u"Pause", 0);
+    int readsBefore = 0;
+    Start(u"", [&](sim::IdleScript& s) {
+        s.Then([&] { SetPolicy(win::HKEY_LOCAL_MACHINE, u"ObserveInterval", 2000); })
+            .Wait(2500)
+            .Then([&] {
+                EXPECT_EQ(app->state.observeIntervalMs, 2000);
+                readsBefore = M().shockSensorDriver.sampleReads;
+            })
+            .Wait(20000)
+            .Then([&] {
+                // Ten looks in 20 s, not the forty of the file's 500 ms.
+                int reads = M().shockSensorDriver.sampleReads - readsBefore;
+                EXPECT_GE(reads, 9);
+                EXPECT_LE(reads, 11);
+            });
+    });
+}
+
 TEST_F(PolicyTest, AFixedPauseGreysItsItemAndRefusesTheSwitches) {
     SetDword(win::HKEY_CURRENT_USER, shelltest::kUserKey, u"Pause", 0);
     SetPolicy(win::HKEY_LOCAL_MACHINE, u"Pause", 1);
