@@ -44,4 +44,7 @@ struct AppState {
     // setting.ini's [Power] FlatInterval: the observing period while the tablet lies flat and
     // still (DetectFlatRest). 0 is off.
     std::int32_t flatIntervalMs = 0;
+    // setting.ini's [System] LandscapeWithKeyboard: back to landscape once when the keyboard
+    // comes back (LandscapeWhenKeyboardBack). 0 is off.
+    std::int32_t landscapeWithKeyboard = 0;
 };

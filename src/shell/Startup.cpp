@@ -68,6 +68,11 @@ void ReadRunSettings(Application& app) {
         trace.TraceValue(u"INI::Power Flat Interval =", state.flatIntervalMs, 1);
     }
 
+    state.landscapeWithKeyboard = SystemFlag(app, u"LandscapeWithKeyboard");
+    if (state.landscapeWithKeyboard != 0) {
+        trace.TraceValue(u"INI::Landscape With Keyboard =", state.landscapeWithKeyboard, 1);
+    }
+
     state.showTrayIcon = app.settings.GetSystemSetting(u"HideTTIcon") == 1 ? 0 : 1;
     state.iconColourLocked = SystemFlag(app, u"DisableTTIconColorChange");
 }

@@ -56,6 +56,7 @@ const Setting kSettings[] = {
     {u"System", u"EnableGainControl", 0, 1},
     {u"System", u"HideTTIcon", 0, 1},
     {u"System", u"DisableTTIconColorChange", 0, 1},
+    {u"System", u"LandscapeWithKeyboard", 0, 1},
 };
 
 class ShippedDataTest : public harness::PlatformTest {
