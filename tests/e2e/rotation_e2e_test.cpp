@@ -482,4 +482,30 @@ INSTANTIATE_TEST_SUITE_P(Events, TimerWakeningE2e, ::testing::ValuesIn(kWakening
                              return std::string(info.param.name);
                          });
 
+// A convertible used as a tablet in portrait and unfolded: with LandscapeWithKeyboard the
+// picture goes back to landscape at once, though the sensor gives no direction at all.
+TEST_F(RotationE2e, UnfoldedInPortraitWithLandscapeWithKeyboardTurnsToLandscape) {
+    const std::wstring buttons = std::wstring(kButtonDriverKey) + L"\\Parameters\\Buttons";
+    const std::wstring rotationSwitch = buttons + L"\\3";
+    SetDword(HKEY_LOCAL_MACHINE, kSystemManagerKey, L"Type", 2);
+    SetDword(HKEY_LOCAL_MACHINE, buttons.c_str(), L"RotateBtnIndex", 3);
+    SetDword(HKEY_LOCAL_MACHINE, buttons.c_str(), L"DockBtnIndex", 255); // no cradle
+    SetDword(HKEY_LOCAL_MACHINE, rotationSwitch.c_str(), L"SwitchState1", 1);
+    SetDword(HKEY_LOCAL_MACHINE, rotationSwitch.c_str(), L"SwitchState2", 0);
+    SetDword(HKEY_LOCAL_MACHINE, rotationSwitch.c_str(), L"SwitchReportState", 1); // tablet mode
+    Setting(L"System", L"LandscapeWithKeyboard", L"1");
+    TurnByHand(DISPLAYCONFIG_ROTATION_ROTATE90);
+    Child& resident = StartOnTablet();
+    ASSERT_TRUE(TracedMore(resident, "PC Profile : PROFILE_CONVERTIBLE_UNDOCKED_TABLET = Enable",
+                           kPastHold));
+    EXPECT_TRUE(Rotations().empty());
+
+    SetDword(HKEY_LOCAL_MACHINE, rotationSwitch.c_str(), L"SwitchReportState", 0); // unfolded
+    ASSERT_TRUE(Turned(0, DISPLAYCONFIG_ROTATION_IDENTITY));
+    EXPECT_TRUE(Traced(resident, "# Landscape With Keyboard = Keyboard back"));
+    ASSERT_TRUE(TracedMore(resident, "PC Profile : PROFILE_CONVERTIBLE_UNDOCKED_NOTE = Disable",
+                           kPastHold));
+    EXPECT_EQ(Rotations().size(), 1u) << "once only";
+}
+
 } // namespace
