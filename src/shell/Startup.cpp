@@ -77,9 +77,16 @@ void ReadRunSettings(Application& app) {
     state.iconColourLocked = SystemFlag(app, u"DisableTTIconColorChange");
 }
 
+// At the shell's small-icon size, which grows with the dpi: each size has its own drawn image,
+// where the shell would stretch a 16-pixel one.
 win::HICON LoadTrayImage(win::HINSTANCE instance, win::WORD id) {
+    int cx = win::GetSystemMetrics(win::SM_CXSMICON);
+    int cy = win::GetSystemMetrics(win::SM_CYSMICON);
+    if (cx <= 0 || cy <= 0) {
+        cx = cy = 16;
+    }
     return static_cast<win::HICON>(win::LoadImageW(instance, win::MAKEINTRESOURCEW(id),
-                                                   win::IMAGE_ICON, 16, 16, win::LR_DEFAULTCOLOR));
+                                                   win::IMAGE_ICON, cx, cy, win::LR_DEFAULTCOLOR));
 }
 
 // The tray images are the program's own copies (loaded unshared): the copy gives them back

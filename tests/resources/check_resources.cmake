@@ -31,8 +31,8 @@ foreach(want 14:107 14:108 14:129 16:1 24:1)
         message(FATAL_ERROR "resource ${want} (type:id) missing; found: ${found}")
     endif()
 endforeach()
-if(NOT icons EQUAL 5) # 107 with 16, 32 and 48 pixels, 108 and 129 with 16
-    message(FATAL_ERROR "expected 5 icon images, found ${icons}")
+if(NOT icons EQUAL 13) # 107 with 16, 20, 24, 32 and 48 pixels, 108 and 129 with 16 to 32
+    message(FATAL_ERROR "expected 13 icon images, found ${icons}")
 endif()
 
 file(STRINGS ${BINARY} manifest REGEX "supportedOS|requestedExecutionLevel|dpiAware|Common-Controls")
