@@ -5,12 +5,17 @@ preview of the tray images on light and dark taskbars (docs/tray-icons.png).
   orientix.ico   icon 107, the program icon: 16, 20, 24, 32 and 48 pixels
   tray_low.ico   icon 108, the tray image at low antenna gain: 16, 20, 24 and 32 pixels
   tray_high.ico  icon 129, the tray image at high antenna gain: 16, 20, 24 and 32 pixels
+  tray_paused_low.ico, tray_paused_high.ico
+                 icons 130 and 131, the same two with a pause mark, shown while rotation is
+                 paused (with [System] ShowPauseMark): 16, 20, 24 and 32 pixels
 
 The shell's small icons are 16 pixels at 96 dpi, 20 at 120, 24 at 144 and 32 at 192; each of
 those sizes is drawn on its own pixel grid, so that no edge of it is a stretched pixel.
 
 The glyph is an upright tablet between two clockwise rotation arrows; the two tray images differ
-only in colour, so the gain can be read from the notification area at a glance. Windows 7's
+only in colour, so the gain can be read from the notification area at a glance. The pause mark
+is a light badge with a dark outline and two dark bars in the bottom right corner, over the
+lower end of the right-hand arrow; the screen and the other arrow keep the gain's colour. Windows 7's
 taskbar is light (Windows 7 Basic, Classic) or dark glass (Aero), so every shape has a light
 part and a dark part: the tablet a light frame inside a dark outline, the arrows a bright fill
 inside a dark outline. Whatever the taskbar, one of the two stands out, and the screen and the
@@ -100,15 +105,21 @@ class Arrow:
 # angles, and their radius, width and head. Every edge of the tablet, its screen and the arcs
 # falls on a pixel's edge (at 16: a tablet 4 pixels wide with a 2-pixel screen, arcs 2 pixels
 # wide, each with its 1-pixel outline), so that nothing blurs.
+# The pause mark's badge (left, top, right, bottom, with its 1-pixel outline inside) and its two
+# bars (left, right), from one row to another, in pixels.
 GRIDS = {
     16: dict(tablet=(6, 1, 10, 15), corner=1.2, frame=1, chin=2, button=0,
-             arcs=((328, 28), (148, 208)), radius=6, width=2, head=3),
+             arcs=((328, 28), (148, 208)), radius=6, width=2, head=3,
+             badge=(9, 9, 16, 16), bars=((11, 12), (13, 14)), bar_rows=(11, 14)),
     20: dict(tablet=(7, 1, 13, 19), corner=1.5, frame=1, chin=2, button=0,
-             arcs=((326, 28), (146, 208)), radius=8, width=2, head=3.5),
+             arcs=((326, 28), (146, 208)), radius=8, width=2, head=3.5,
+             badge=(11, 11, 20, 20), bars=((13, 15), (16, 18)), bar_rows=(13, 18)),
     24: dict(tablet=(8, 1, 16, 23), corner=2, frame=1, chin=3, button=0,
-             arcs=((320, 28), (140, 208)), radius=9.5, width=3, head=4.5),
+             arcs=((320, 28), (140, 208)), radius=9.5, width=3, head=4.5,
+             badge=(13, 13, 24, 24), bars=((16, 18), (19, 21)), bar_rows=(16, 21)),
     32: dict(tablet=(10, 3, 22, 29), corner=2.5, frame=2, chin=3, button=1.6,
-             arcs=((300, 28), (120, 208)), radius=12.5, width=3, head=4),
+             arcs=((300, 28), (120, 208)), radius=12.5, width=3, head=4,
+             badge=(18, 18, 32, 32), bars=((21, 24), (26, 29)), bar_rows=(21, 29)),
 }
 SMALL_SIZES = tuple(GRIDS)
 
@@ -128,6 +139,9 @@ class Layout:
             r, w, h = grid["radius"] * p, grid["width"] * p, grid["head"] * p
             self.arrows = tuple(Arrow(a, b, r, w, h) for a, b in grid["arcs"])
             self.button_y = self.tablet[3] - self.frame - self.chin / 2  # amid the chin
+            self.badge = tuple(v * p for v in grid["badge"])
+            self.bars = tuple((a * p, b * p) for a, b in grid["bars"])
+            self.bar_rows = tuple(v * p for v in grid["bar_rows"])
         else:
             self.tablet = (0.32, 0.12, 0.68, 0.88)
             self.corner = 0.08
@@ -160,6 +174,19 @@ def around(test, x, y, distance):
     return False
 
 
+def pause_mark_at(x, y, size, layout):
+    """The pause mark's colour at (x, y), or None outside its badge."""
+    line = 1.0 / size
+    left, top, right, bottom = layout.badge
+    if not (left <= x < right and top <= y < bottom):
+        return None
+    if x < left + line or x >= right - line or y < top + line or y >= bottom - line:
+        return OUTLINE
+    if layout.bar_rows[0] <= y < layout.bar_rows[1] and any(a <= x < b for a, b in layout.bars):
+        return BUTTON
+    return FRAME
+
+
 def colour_at(x, y, screen, size, layout):
     """The colour of the topmost shape at (x, y), or None where the icon is transparent."""
     line = 1.0 / size  # one pixel of outline at every size
@@ -182,6 +209,21 @@ def colour_at(x, y, screen, size, layout):
     if around(layout.on_arrow, x, y, line):
         return OUTLINE
     return None
+
+
+def with_pause_mark(size, rows):
+    """The rows with the pause mark on top. Its edges lie on the pixels' edges, so each of its
+    pixels is one colour, opaque: the pixel's centre tells it."""
+    layout = Layout(size)
+    marked = []
+    for py, row in enumerate(rows):
+        row = bytearray(row)
+        for px in range(size):
+            c = pause_mark_at((px + 0.5) / size, (py + 0.5) / size, size, layout)
+            if c is not None:
+                row[4 * px:4 * px + 4] = bytes((c[2], c[1], c[0], 255))
+        marked.append(bytes(row))
+    return marked
 
 
 def render(size, screen):
@@ -309,10 +351,16 @@ def standing_out(rows, background):
 def drawn():
     icons = {}
     tray = []
-    for name, colour, sizes in (("orientix.ico", BLUE, SMALL_SIZES + (48,)),
-                                ("tray_low.ico", BLUE, SMALL_SIZES),
-                                ("tray_high.ico", GREEN, SMALL_SIZES)):
-        rendered = [(s, render(s, colour)) for s in sizes]
+    plain = {(s, c): render(s, c) for s in SMALL_SIZES for c in (BLUE, GREEN)}
+    plain[(48, BLUE)] = render(48, BLUE)
+    for name, colour, sizes, paused in (("orientix.ico", BLUE, SMALL_SIZES + (48,), False),
+                                        ("tray_low.ico", BLUE, SMALL_SIZES, False),
+                                        ("tray_high.ico", GREEN, SMALL_SIZES, False),
+                                        ("tray_paused_low.ico", BLUE, SMALL_SIZES, True),
+                                        ("tray_paused_high.ico", GREEN, SMALL_SIZES, True)):
+        rendered = [(s, plain[(s, colour)]) for s in sizes]
+        if paused:
+            rendered = [(s, with_pause_mark(s, rows)) for s, rows in rendered]
         icons[name] = rendered
         if name.startswith("tray"):
             tray.append((name, rendered))

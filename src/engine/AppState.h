@@ -47,4 +47,7 @@ struct AppState {
     // setting.ini's [System] LandscapeWithKeyboard: back to landscape once when the keyboard
     // comes back (LandscapeWhenKeyboardBack). 0 is off.
     std::int32_t landscapeWithKeyboard = 0;
+    // setting.ini's [System] ShowPauseMark: while paused the tray icon shows a pause mark and
+    // its tip says so. 0 is off.
+    std::int32_t showPauseMark = 0;
 };

@@ -32,8 +32,12 @@ std::int32_t Toggled(std::int32_t value) {
 }
 
 void SetPaused(Application& app, std::int32_t value) {
+    bool changed = app.state.paused != value;
     app.state.paused = value;
     app.settings.SetPause(value);
+    if (changed) {
+        ShowPauseState(app.ui);
+    }
 }
 
 void SetAutoPause(Application& app, std::int32_t value) {

@@ -73,6 +73,11 @@ void ReadRunSettings(Application& app) {
         trace.TraceValue(u"INI::Landscape With Keyboard =", state.landscapeWithKeyboard, 1);
     }
 
+    state.showPauseMark = SystemFlag(app, u"ShowPauseMark");
+    if (state.showPauseMark != 0) {
+        trace.TraceValue(u"INI::Show Pause Mark =", state.showPauseMark, 1);
+    }
+
     state.showTrayIcon = app.settings.GetSystemSetting(u"HideTTIcon") == 1 ? 0 : 1;
     state.iconColourLocked = SystemFlag(app, u"DisableTTIconColorChange");
 }
@@ -92,10 +97,12 @@ win::HICON LoadTrayImage(win::HINSTANCE instance, win::WORD id) {
 // The tray images are the program's own copies (loaded unshared): the copy gives them back
 // when it ends.
 void DestroyTrayImages(ShellUi& ui) {
-    for (win::HICON& image : ui.trayIcons) {
-        if (image != nullptr) {
-            win::DestroyIcon(image);
-            image = nullptr;
+    for (win::HICON* images : {ui.trayIcons, ui.pausedIcons}) {
+        for (int i = 0; i < 2; ++i) {
+            if (images[i] != nullptr) {
+                win::DestroyIcon(images[i]);
+                images[i] = nullptr;
+            }
         }
     }
 }
@@ -106,6 +113,9 @@ void CopyText(CTextMgr& texts, const win::WCHAR* key, win::WCHAR* buffer) {
 
 void LoadTexts(ShellUi& ui, CTextMgr& texts) {
     CopyText(texts, u"IDS_APP_TITLE", ui.appTitle);
+    if (ui.state.showPauseMark != 0) {
+        CopyText(texts, u"IDS_TIP_PAUSED", ui.pausedTip);
+    }
     CopyText(texts, u"IDS_MENU_PAUSE", ui.menuTexts.pause);
     CopyText(texts, u"IDS_MENU_RESUME", ui.menuTexts.resume);
     CopyText(texts, u"IDS_MENU_AUTOPAUSE", ui.menuTexts.autoPause);
@@ -163,6 +173,10 @@ int RunResidentCopy(Application& app, win::HINSTANCE instance) {
     win::SetProcessShutdownParameters(kShutdownLevel, 0);
     app.ui.trayIcons[0] = LoadTrayImage(instance, IDI_TRAY_LOW_GAIN);
     app.ui.trayIcons[1] = LoadTrayImage(instance, IDI_TRAY_HIGH_GAIN);
+    if (app.state.showPauseMark != 0) {
+        app.ui.pausedIcons[0] = LoadTrayImage(instance, IDI_TRAY_PAUSED_LOW_GAIN);
+        app.ui.pausedIcons[1] = LoadTrayImage(instance, IDI_TRAY_PAUSED_HIGH_GAIN);
+    }
 
     win::WCHAR settingPath[kPathSize] = {};
     CLocalPath().GetLocalFilePath(settingPath, u"setting.ini");

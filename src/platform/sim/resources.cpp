@@ -15,8 +15,11 @@ constexpr int kSystemIconSize = 32; // SM_CXICON at 96 dpi
 
 // The identifiers and sizes of res/orientix.rc.
 Resources::Resources()
-    : executableIcons{
-          {107, {16, 20, 24, 32, 48}}, {108, {16, 20, 24, 32}}, {129, {16, 20, 24, 32}}} {}
+    : executableIcons{{107, {16, 20, 24, 32, 48}},
+                      {108, {16, 20, 24, 32}},
+                      {129, {16, 20, 24, 32}},
+                      {130, {16, 20, 24, 32}},
+                      {131, {16, 20, 24, 32}}} {}
 
 const Image* Resources::Get(win::HANDLE handle) const {
     for (const Image& image : images_) {

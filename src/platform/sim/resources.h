@@ -37,7 +37,8 @@ struct ImageLoad {
 class Resources {
 public:
     // The executable's icons as its resource script builds them: the program icon 107 with
-    // 16, 20, 24, 32 and 48 pixel images, and the tray images with 16, 20, 24 and 32.
+    // 16, 20, 24, 32 and 48 pixel images, and the tray images 108, 129 and their paused
+    // forms 130 and 131 with 16, 20, 24 and 32.
     Resources();
 
     // The shell's small-icon size (SM_CXSMICON, SM_CYSMICON), which follows the machine's dpi:
