@@ -21,7 +21,9 @@
 ;
 ; The choice page (and its switches, for /S): /ROTATION=steadier writes the detection lines that
 ; docs/detection.md recommends into each setting.ini, /ROTATION=delivered leaves the rotation as
-; shipped; /IDLETIMER=stop writes [Power] StopTimerWhenIdle=1, /IDLETIMER=keep leaves it out.
+; shipped; /IDLETIMER=stop writes [Power] StopTimerWhenIdle=1, /IDLETIMER=keep leaves it out;
+; /PAUSEMARK=show writes [System] ShowPauseMark=1, /PAUSEMARK=hide leaves it as shipped;
+; /ASKTURN=ask writes [Offer] AskBeforeTurn=1, /ASKTURN=turn leaves it out.
 ; Without a switch an upgrade keeps the choice recorded in the uninstall key, and a first install
 ; takes the delivered behaviour.
 
@@ -102,8 +104,12 @@ Page custom ChoicePage ChoicePageLeave
 Var Installed ; the version found installed, empty when none
 Var Steadier ; 1: the steadier rotation's lines go into setting.ini
 Var StopTimerWhenIdle ; 1: [Power] StopTimerWhenIdle=1 goes into setting.ini
+Var ShowPauseMark ; 1: [System] ShowPauseMark=1 goes into setting.ini
+Var AskBeforeTurn ; 1: [Offer] AskBeforeTurn=1 goes into setting.ini
 Var SteadierBox
 Var StopTimerBox
+Var PauseMarkBox
+Var AskBox
 
 !include "${CHOICE_LINES}"
 
@@ -194,11 +200,19 @@ Var MadeFolder ; the outermost folder this installation made, "" when it made no
     ${If} $StopTimerWhenIdle == 1
       WriteINIStr "$R2" "Power" "StopTimerWhenIdle" "1"
     ${EndIf}
+    ${If} $ShowPauseMark == 1
+      WriteINIStr "$R2" "System" "ShowPauseMark" "1"
+    ${EndIf}
+    ${If} $AskBeforeTurn == 1
+      WriteINIStr "$R2" "Offer" "AskBeforeTurn" "1"
+    ${EndIf}
     ${If} ${Errors}
       !insertmacro Fail "Could not write the chosen lines into $R2."
     ${EndIf}
     ${If} $Steadier == 1
     ${OrIf} $StopTimerWhenIdle == 1
+    ${OrIf} $ShowPauseMark == 1
+    ${OrIf} $AskBeforeTurn == 1
       ; Written out before its CRC is taken. A flush always answers failure (so documented).
       FlushINI "$R2"
       ClearErrors
@@ -332,6 +346,14 @@ Function .onInit
   ${If} $StopTimerWhenIdle != 1
     StrCpy $StopTimerWhenIdle 0
   ${EndIf}
+  ReadRegDWORD $ShowPauseMark HKLM "${UNINSTALL_KEY}" "ShowPauseMark"
+  ${If} $ShowPauseMark != 1
+    StrCpy $ShowPauseMark 0
+  ${EndIf}
+  ReadRegDWORD $AskBeforeTurn HKLM "${UNINSTALL_KEY}" "AskBeforeTurn"
+  ${If} $AskBeforeTurn != 1
+    StrCpy $AskBeforeTurn 0
+  ${EndIf}
   ${GetParameters} $R0
   ClearErrors
   ${GetOptions} $R0 "/ROTATION=" $R1
@@ -361,10 +383,38 @@ Function .onInit
       Quit
     ${EndIf}
   ${EndIf}
+  ClearErrors
+  ${GetOptions} $R0 "/PAUSEMARK=" $R1
+  ${IfNot} ${Errors}
+    ${If} $R1 == "show"
+      StrCpy $ShowPauseMark 1
+    ${ElseIf} $R1 == "hide"
+      StrCpy $ShowPauseMark 0
+    ${Else}
+      MessageBox MB_OK|MB_ICONSTOP "/PAUSEMARK=$R1 is not known: give /PAUSEMARK=show or \
+          /PAUSEMARK=hide. Nothing was changed." /SD IDOK
+      SetErrorLevel 2
+      Quit
+    ${EndIf}
+  ${EndIf}
+  ClearErrors
+  ${GetOptions} $R0 "/ASKTURN=" $R1
+  ${IfNot} ${Errors}
+    ${If} $R1 == "ask"
+      StrCpy $AskBeforeTurn 1
+    ${ElseIf} $R1 == "turn"
+      StrCpy $AskBeforeTurn 0
+    ${Else}
+      MessageBox MB_OK|MB_ICONSTOP "/ASKTURN=$R1 is not known: give /ASKTURN=ask or \
+          /ASKTURN=turn. Nothing was changed." /SD IDOK
+      SetErrorLevel 2
+      Quit
+    ${EndIf}
+  ${EndIf}
 FunctionEnd
 
-; How Orientix turns the picture and whether it wakes while nothing can turn. Both unchecked is
-; Orientix as delivered.
+; How Orientix turns the picture, whether it wakes while nothing can turn, whether its icon
+; shows a pause and whether it asks before a turn. All unchecked is Orientix as delivered.
 Function ChoicePage
   !insertmacro MUI_HEADER_TEXT "Rotation and battery" \
       "Choose how Orientix turns the picture. Unchecked is Orientix as delivered."
@@ -375,17 +425,22 @@ Function ChoicePage
   ${EndIf}
   ${NSD_CreateCheckbox} 0 0 100% 12u "&Steadier rotation"
   Pop $SteadierBox
-  ${NSD_CreateLabel} 12u 13u -12u 28u "Fewer turns when you did not mean one (a glance aside, \
+  ${NSD_CreateLabel} 12u 12u -12u 20u "Fewer turns when you did not mean one (a glance aside, \
       carrying the tablet), for about a quarter of a second more before a turn you want."
   Pop $0
-  ${NSD_CreateCheckbox} 0 48u 100% 12u "Save &battery while nothing can turn"
+  ${NSD_CreateCheckbox} 0 34u 100% 12u "Save &battery while nothing can turn"
   Pop $StopTimerBox
-  ${NSD_CreateLabel} 12u 61u -12u 36u "No wake-ups while the picture cannot turn: while \
+  ${NSD_CreateLabel} 12u 46u -12u 34u "No wake-ups while the picture cannot turn: while \
       rotation is paused, another user is at the computer, an external monitor is in use or the \
       display is off (as far as the antenna gain control allows), Orientix stops looking at the \
       sensor, and looks again as soon as that ends."
   Pop $0
-  ${NSD_CreateLabel} 0 102u 100% 24u "Administrators find these lines in setting.ini of each \
+  ${NSD_CreateCheckbox} 0 82u 100% 12u "Show a &pause mark on the icon while rotation is paused"
+  Pop $PauseMarkBox
+  ${NSD_CreateCheckbox} 0 96u 100% 12u \
+      "&Ask before turning: a button to tap offers each turn, the picture stays until you tap it"
+  Pop $AskBox
+  ${NSD_CreateLabel} 0 112u 100% 24u "Administrators find these lines in setting.ini of each \
       language folder; installing again changes the choice."
   Pop $0
   ${If} $Steadier == 1
@@ -393,6 +448,12 @@ Function ChoicePage
   ${EndIf}
   ${If} $StopTimerWhenIdle == 1
     ${NSD_Check} $StopTimerBox
+  ${EndIf}
+  ${If} $ShowPauseMark == 1
+    ${NSD_Check} $PauseMarkBox
+  ${EndIf}
+  ${If} $AskBeforeTurn == 1
+    ${NSD_Check} $AskBox
   ${EndIf}
   nsDialogs::Show
 FunctionEnd
@@ -409,6 +470,18 @@ Function ChoicePageLeave
     StrCpy $StopTimerWhenIdle 1
   ${Else}
     StrCpy $StopTimerWhenIdle 0
+  ${EndIf}
+  ${NSD_GetState} $PauseMarkBox $0
+  ${If} $0 == ${BST_CHECKED}
+    StrCpy $ShowPauseMark 1
+  ${Else}
+    StrCpy $ShowPauseMark 0
+  ${EndIf}
+  ${NSD_GetState} $AskBox $0
+  ${If} $0 == ${BST_CHECKED}
+    StrCpy $AskBeforeTurn 1
+  ${Else}
+    StrCpy $AskBeforeTurn 0
   ${EndIf}
 FunctionEnd
 
@@ -466,6 +539,8 @@ Section "Orientix"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "SteadierRotation" $Steadier
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "StopTimerWhenIdle" $StopTimerWhenIdle
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "ShowPauseMark" $ShowPauseMark
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "AskBeforeTurn" $AskBeforeTurn
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
   ${If} ${RebootFlag}
