@@ -583,4 +583,23 @@ TEST_F(RotationE2e, AtEachDpiTheTrayGetsTheImageDrawnForItsSize) {
     }
 }
 
+// ShowPauseMark: paused by its switch, the tray gets the image with the pause mark and the paused
+// tip; resumed, the plain image again, and the held turn comes.
+TEST_F(RotationE2e, PausedWithShowPauseMarkTheTrayGetsThePausedImage) {
+    Setting(L"System", L"ShowPauseMark", L"1");
+    Child& resident = StartOnTablet();
+    ASSERT_TRUE(Traced(resident, Valued("INI::Show Pause Mark =", 1)));
+    const std::string modified = "Shell_NotifyIconW " + std::to_string(NIM_MODIFY) + " icon ";
+    Steer(L"/PP");
+    ASSERT_TRUE(WaitStored(L"Pause", 1));
+    ASSERT_TRUE(WaitUntil([&] { return !Log(modified).empty(); }));
+    EXPECT_EQ(Log(modified).back(), modified + DrawnImage(Beside(L"tray_paused_low.ico"), 16));
+
+    Steer(L"/PR");
+    ASSERT_TRUE(WaitUntil([&] { return Log(modified).size() >= 2; }));
+    EXPECT_EQ(Log(modified).back(), modified + DrawnImage(Beside(L"tray_low.ico"), 16));
+    Hold(Held(90));
+    ASSERT_TRUE(Turned(0, DISPLAYCONFIG_ROTATION_ROTATE90));
+}
+
 } // namespace
