@@ -26,7 +26,9 @@
 ;
 ; The choice page (and its switches, for /S): /ROTATION=steadier writes the detection lines that
 ; docs/detection.md recommends into each setting.ini, /ROTATION=delivered leaves the rotation as
-; shipped; /IDLETIMER=stop writes [Power] StopTimerWhenIdle=1, /IDLETIMER=keep leaves it out.
+; shipped; /IDLETIMER=stop writes [Power] StopTimerWhenIdle=1, /IDLETIMER=keep leaves it out;
+; /PAUSEMARK=show writes [System] ShowPauseMark=1, /PAUSEMARK=hide leaves it as shipped;
+; /ASKTURN=ask writes [Offer] AskBeforeTurn=1, /ASKTURN=turn leaves it out.
 ; Without a switch an upgrade keeps the choice recorded in the uninstall key, and a first install
 ; takes the delivered behaviour.
 
@@ -59,7 +61,7 @@ RequestExecutionLevel admin
 !define DEFAULT_LOG "$WINDIR\Logs\Orientix-Setup.log"
 ; The switches each one knows (/D= and _?=, which come last, are taken by the installer itself).
 ; Any other ends it with exit code 2 before anything is changed.
-!define INSTALL_SWITCHES "/S /NCRC /ROTATION= /IDLETIMER= /LOG="
+!define INSTALL_SWITCHES "/S /NCRC /ROTATION= /IDLETIMER= /PAUSEMARK= /ASKTURN= /LOG="
 !define UNINSTALL_SWITCHES "/S /LOG="
 ; The uninstaller lives in a folder of its own, outside the install folder, made by the install
 ; with a name nobody can tell beforehand and an access list that lets only SYSTEM and the
@@ -148,6 +150,10 @@ LangString TEXT_BATTERY_NOTE ${LANG_GERMAN} "Kein Aufwachen, solange sich das Bi
     Bildschirm benutzt wird oder die Anzeige aus ist (soweit die Steuerung der \
     Antennenverstärkung es erlaubt), fragt Orientix den Sensor nicht ab, und es fragt wieder, \
     sobald das vorbei ist."
+LangString TEXT_PAUSE_MARK ${LANG_ENGLISH} "Show a &pause mark on the icon while rotation is paused"
+LangString TEXT_PAUSE_MARK ${LANG_GERMAN} "Bei angehaltener Drehung ein &Pausezeichen am Symbol zeigen"
+LangString TEXT_ASK_TURN ${LANG_ENGLISH} "&Ask before turning: a tap on a button takes each turn"
+LangString TEXT_ASK_TURN ${LANG_GERMAN} "Vor dem Drehen &fragen: Jede Drehung erst nach einem Tipp"
 LangString TEXT_CHOICE_ADMIN ${LANG_ENGLISH} "Administrators find these lines in setting.ini of \
     each language folder; installing again changes the choice."
 LangString TEXT_CHOICE_ADMIN ${LANG_GERMAN} "Administratoren finden diese Zeilen in der \
@@ -235,9 +241,13 @@ LangString TEXT_REMOVED_REBOOT ${LANG_GERMAN} "Orientix ist entfernt. Ein Orient
 Var Installed ; the version found installed, empty when none
 Var Steadier ; 1: the steadier rotation's lines go into setting.ini
 Var StopTimerWhenIdle ; 1: [Power] StopTimerWhenIdle=1 goes into setting.ini
+Var ShowPauseMark ; 1: [System] ShowPauseMark=1 goes into setting.ini
+Var AskBeforeTurn ; 1: [Offer] AskBeforeTurn=1 goes into setting.ini
 Var SteadierBox
 Var StopTimerBox
 Var Named ; the file a message names
+Var PauseMarkBox
+Var AskBox
 
 !include "${CHOICE_LINES}"
 
@@ -261,6 +271,10 @@ Var IdleTimerWords
     /ROTATION=delivered. Nothing was changed."
 !define MSG_BAD_IDLETIMER "Exit code 2: /IDLETIMER=$R1 is not known: give /IDLETIMER=stop or \
     /IDLETIMER=keep. Nothing was changed."
+!define MSG_BAD_PAUSEMARK "Exit code 2: /PAUSEMARK=$R1 is not known: give /PAUSEMARK=show or \
+    /PAUSEMARK=hide. Nothing was changed."
+!define MSG_BAD_ASKTURN "Exit code 2: /ASKTURN=$R1 is not known: give /ASKTURN=ask or \
+    /ASKTURN=turn. Nothing was changed."
 !define MSG_CANCELLED "Exit code 1: cancelled by the user. Nothing was changed."
 !define MSG_INSTALLED "Exit code 0: Orientix ${VERSION} is installed."
 !define MSG_INSTALLED_RESTART "Exit code 3010: Orientix ${VERSION} is installed; the files \
@@ -406,6 +420,12 @@ Var IdleTimerWords
     ${If} $StopTimerWhenIdle == 1
       WriteINIStr "$R2" "Power" "StopTimerWhenIdle" "1"
     ${EndIf}
+    ${If} $ShowPauseMark == 1
+      WriteINIStr "$R2" "System" "ShowPauseMark" "1"
+    ${EndIf}
+    ${If} $AskBeforeTurn == 1
+      WriteINIStr "$R2" "Offer" "AskBeforeTurn" "1"
+    ${EndIf}
     ${If} ${Errors}
       StrCpy $Named "$R2"
       !insertmacro Fail "$(TEXT_CANNOT_WRITE_LINES)"
@@ -414,6 +434,8 @@ Var IdleTimerWords
         $IdleTimerWords)"
     ${If} $Steadier == 1
     ${OrIf} $StopTimerWhenIdle == 1
+    ${OrIf} $ShowPauseMark == 1
+    ${OrIf} $AskBeforeTurn == 1
       ; Written out before its CRC is taken. A flush always answers failure (so documented).
       FlushINI "$R2"
       ClearErrors
@@ -976,6 +998,14 @@ Function .onInit
   ${If} $StopTimerWhenIdle != 1
     StrCpy $StopTimerWhenIdle 0
   ${EndIf}
+  ReadRegDWORD $ShowPauseMark HKLM "${UNINSTALL_KEY}" "ShowPauseMark"
+  ${If} $ShowPauseMark != 1
+    StrCpy $ShowPauseMark 0
+  ${EndIf}
+  ReadRegDWORD $AskBeforeTurn HKLM "${UNINSTALL_KEY}" "AskBeforeTurn"
+  ${If} $AskBeforeTurn != 1
+    StrCpy $AskBeforeTurn 0
+  ${EndIf}
   ${GetParameters} $R0
   ClearErrors
   ${GetOptions} $R0 "/ROTATION=" $R1
@@ -999,6 +1029,28 @@ Function .onInit
       !insertmacro Refuse 2 "${MSG_BAD_IDLETIMER}"
     ${EndIf}
   ${EndIf}
+  ClearErrors
+  ${GetOptions} $R0 "/PAUSEMARK=" $R1
+  ${IfNot} ${Errors}
+    ${If} $R1 == "show"
+      StrCpy $ShowPauseMark 1
+    ${ElseIf} $R1 == "hide"
+      StrCpy $ShowPauseMark 0
+    ${Else}
+      !insertmacro Refuse 2 "${MSG_BAD_PAUSEMARK}"
+    ${EndIf}
+  ${EndIf}
+  ClearErrors
+  ${GetOptions} $R0 "/ASKTURN=" $R1
+  ${IfNot} ${Errors}
+    ${If} $R1 == "ask"
+      StrCpy $AskBeforeTurn 1
+    ${ElseIf} $R1 == "turn"
+      StrCpy $AskBeforeTurn 0
+    ${Else}
+      !insertmacro Refuse 2 "${MSG_BAD_ASKTURN}"
+    ${EndIf}
+  ${EndIf}
 FunctionEnd
 
 Function LogCancelled
@@ -1013,8 +1065,8 @@ Function .onInstSuccess
   ${EndIf}
 FunctionEnd
 
-; How Orientix turns the picture and whether it wakes while nothing can turn. Both unchecked is
-; Orientix as delivered.
+; How Orientix turns the picture, whether it wakes while nothing can turn, whether its icon
+; shows a pause and whether it asks before a turn. All unchecked is Orientix as delivered.
 Function ChoicePage
   !insertmacro MUI_HEADER_TEXT "$(TEXT_CHOICE_TITLE)" "$(TEXT_CHOICE_SUBTITLE)"
   nsDialogs::Create 1018
@@ -1024,19 +1076,29 @@ Function ChoicePage
   ${EndIf}
   ${NSD_CreateCheckbox} 0 0 100% 12u "$(TEXT_STEADIER)"
   Pop $SteadierBox
-  ${NSD_CreateLabel} 12u 13u -12u 28u "$(TEXT_STEADIER_NOTE)"
+  ${NSD_CreateLabel} 12u 12u -12u 20u "$(TEXT_STEADIER_NOTE)"
   Pop $0
-  ${NSD_CreateCheckbox} 0 48u 100% 12u "$(TEXT_BATTERY)"
+  ${NSD_CreateCheckbox} 0 34u 100% 12u "$(TEXT_BATTERY)"
   Pop $StopTimerBox
-  ${NSD_CreateLabel} 12u 61u -12u 36u "$(TEXT_BATTERY_NOTE)"
+  ${NSD_CreateLabel} 12u 46u -12u 34u "$(TEXT_BATTERY_NOTE)"
   Pop $0
-  ${NSD_CreateLabel} 0 102u 100% 24u "$(TEXT_CHOICE_ADMIN)"
+  ${NSD_CreateCheckbox} 0 82u 100% 12u "$(TEXT_PAUSE_MARK)"
+  Pop $PauseMarkBox
+  ${NSD_CreateCheckbox} 0 96u 100% 12u "$(TEXT_ASK_TURN)"
+  Pop $AskBox
+  ${NSD_CreateLabel} 0 112u 100% 24u "$(TEXT_CHOICE_ADMIN)"
   Pop $0
   ${If} $Steadier == 1
     ${NSD_Check} $SteadierBox
   ${EndIf}
   ${If} $StopTimerWhenIdle == 1
     ${NSD_Check} $StopTimerBox
+  ${EndIf}
+  ${If} $ShowPauseMark == 1
+    ${NSD_Check} $PauseMarkBox
+  ${EndIf}
+  ${If} $AskBeforeTurn == 1
+    ${NSD_Check} $AskBox
   ${EndIf}
   nsDialogs::Show
 FunctionEnd
@@ -1053,6 +1115,18 @@ Function ChoicePageLeave
     StrCpy $StopTimerWhenIdle 1
   ${Else}
     StrCpy $StopTimerWhenIdle 0
+  ${EndIf}
+  ${NSD_GetState} $PauseMarkBox $0
+  ${If} $0 == ${BST_CHECKED}
+    StrCpy $ShowPauseMark 1
+  ${Else}
+    StrCpy $ShowPauseMark 0
+  ${EndIf}
+  ${NSD_GetState} $AskBox $0
+  ${If} $0 == ${BST_CHECKED}
+    StrCpy $AskBeforeTurn 1
+  ${Else}
+    StrCpy $AskBeforeTurn 0
   ${EndIf}
 FunctionEnd
 
@@ -1158,8 +1232,11 @@ Section "Orientix"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "SteadierRotation" $Steadier
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "StopTimerWhenIdle" $StopTimerWhenIdle
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "ShowPauseMark" $ShowPauseMark
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "AskBeforeTurn" $AskBeforeTurn
   !insertmacro Log "Recorded the choices for the next install: SteadierRotation=$Steadier, \
-      StopTimerWhenIdle=$StopTimerWhenIdle"
+      StopTimerWhenIdle=$StopTimerWhenIdle, ShowPauseMark=$ShowPauseMark, \
+      AskBeforeTurn=$AskBeforeTurn"
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
   ${If} ${RebootFlag}

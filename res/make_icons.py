@@ -2,12 +2,20 @@
 """Draws the icons of orientix.exe and writes them as .ico files beside this script, with a
 preview of the tray images on light and dark taskbars (docs/tray-icons.png).
 
-  orientix.ico   icon 107, the program icon: 16, 32 and 48 pixels
-  tray_low.ico   icon 108, the tray image at low antenna gain: 16 pixels
-  tray_high.ico  icon 129, the tray image at high antenna gain: 16 pixels
+  orientix.ico   icon 107, the program icon: 16, 20, 24, 32 and 48 pixels
+  tray_low.ico   icon 108, the tray image at low antenna gain: 16, 20, 24 and 32 pixels
+  tray_high.ico  icon 129, the tray image at high antenna gain: 16, 20, 24 and 32 pixels
+  tray_paused_low.ico, tray_paused_high.ico
+                 icons 130 and 131, the same two with a pause mark, shown while rotation is
+                 paused (with [System] ShowPauseMark): 16, 20, 24 and 32 pixels
+
+The shell's small icons are 16 pixels at 96 dpi, 20 at 120, 24 at 144 and 32 at 192; each of
+those sizes is drawn on its own pixel grid, so that no edge of it is a stretched pixel.
 
 The glyph is an upright tablet between two clockwise rotation arrows; the two tray images differ
-only in colour, so the gain can be read from the notification area at a glance. Windows 7's
+only in colour, so the gain can be read from the notification area at a glance. The pause mark
+is a light badge with a dark outline and two dark bars in the bottom right corner, over the
+lower end of the right-hand arrow; the screen and the other arrow keep the gain's colour. Windows 7's
 taskbar is light (Windows 7 Basic, Classic) or dark glass (Aero), so every shape has a light
 part and a dark part: the tablet a light frame inside a dark outline, the arrows a bright fill
 inside a dark outline. Whatever the taskbar, one of the two stands out, and the screen and the
@@ -92,21 +100,53 @@ class Arrow:
         return abs(math.hypot(x - 0.5, y - 0.5) - self.radius) <= self.reach + distance
 
 
+# The small-icon sizes, each on its own pixel grid: the tablet (left, top, right, bottom), its
+# corner, the frame's width around the screen and its chin below it, in pixels; the arcs'
+# angles, and their radius, width and head. Every edge of the tablet, its screen and the arcs
+# falls on a pixel's edge (at 16: a tablet 4 pixels wide with a 2-pixel screen, arcs 2 pixels
+# wide, each with its 1-pixel outline), so that nothing blurs.
+# The pause mark's badge (left, top, right, bottom, with its 1-pixel outline inside) and its two
+# bars (left, right), from one row to another, in pixels.
+GRIDS = {
+    16: dict(tablet=(6, 1, 10, 15), corner=1.2, frame=1, chin=2, button=0,
+             arcs=((328, 28), (148, 208)), radius=6, width=2, head=3,
+             badge=(9, 9, 16, 16), bars=((11, 12), (13, 14)), bar_rows=(11, 14)),
+    20: dict(tablet=(7, 1, 13, 19), corner=1.5, frame=1, chin=2, button=0,
+             arcs=((326, 28), (146, 208)), radius=8, width=2, head=3.5,
+             badge=(11, 11, 20, 20), bars=((13, 15), (16, 18)), bar_rows=(13, 18)),
+    24: dict(tablet=(8, 1, 16, 23), corner=2, frame=1, chin=3, button=0,
+             arcs=((320, 28), (140, 208)), radius=9.5, width=3, head=4.5,
+             badge=(13, 13, 24, 24), bars=((16, 18), (19, 21)), bar_rows=(16, 21)),
+    32: dict(tablet=(10, 3, 22, 29), corner=2.5, frame=2, chin=3, button=1.6,
+             arcs=((300, 28), (120, 208)), radius=12.5, width=3, head=4,
+             badge=(18, 18, 32, 32), bars=((21, 24), (26, 29)), bar_rows=(21, 29)),
+}
+SMALL_SIZES = tuple(GRIDS)
+
+
 class Layout:
-    """Where the shapes lie at one size. At 16 pixels every edge falls on a pixel's edge (a
-    tablet 4 pixels wide with a 2-pixel screen, arcs 2 pixels wide, each with its 1-pixel
-    outline), so that nothing blurs; larger icons have room for a roomier tablet."""
+    """Where the shapes lie at one size: a small-icon size on its grid (GRIDS), a larger icon
+    with room for a roomier tablet in fractions of the icon."""
 
     def __init__(self, size):
         p = 1.0 / size
-        if size <= 16:
-            self.tablet = (6 * p, 1 * p, 10 * p, 15 * p)  # left, top, right, bottom
-            self.corner = 1.2 * p
-            self.arrows = (Arrow(328, 28, 6 * p, 2 * p, 3 * p),
-                           Arrow(148, 208, 6 * p, 2 * p, 3 * p))
+        grid = GRIDS.get(size)
+        if grid:
+            self.tablet = tuple(v * p for v in grid["tablet"])  # left, top, right, bottom
+            self.corner = grid["corner"] * p
+            self.frame, self.chin = grid["frame"] * p, grid["chin"] * p
+            self.button = grid["button"] * p
+            r, w, h = grid["radius"] * p, grid["width"] * p, grid["head"] * p
+            self.arrows = tuple(Arrow(a, b, r, w, h) for a, b in grid["arcs"])
+            self.button_y = self.tablet[3] - self.frame - self.chin / 2  # amid the chin
+            self.badge = tuple(v * p for v in grid["badge"])
+            self.bars = tuple((a * p, b * p) for a, b in grid["bars"])
+            self.bar_rows = tuple(v * p for v in grid["bar_rows"])
         else:
             self.tablet = (0.32, 0.12, 0.68, 0.88)
             self.corner = 0.08
+            self.frame, self.chin, self.button = 0.055, 0.08, 0.05
+            self.button_y = self.tablet[3] - 0.065
             self.arrows = (Arrow(300, 28, 0.39, 0.1, 0.13), Arrow(120, 208, 0.39, 0.1, 0.13))
         left, top, right, bottom = self.tablet
 
@@ -134,16 +174,29 @@ def around(test, x, y, distance):
     return False
 
 
+def pause_mark_at(x, y, size, layout):
+    """The pause mark's colour at (x, y), or None outside its badge."""
+    line = 1.0 / size
+    left, top, right, bottom = layout.badge
+    if not (left <= x < right and top <= y < bottom):
+        return None
+    if x < left + line or x >= right - line or y < top + line or y >= bottom - line:
+        return OUTLINE
+    if layout.bar_rows[0] <= y < layout.bar_rows[1] and any(a <= x < b for a, b in layout.bars):
+        return BUTTON
+    return FRAME
+
+
 def colour_at(x, y, screen, size, layout):
     """The colour of the topmost shape at (x, y), or None where the icon is transparent."""
     line = 1.0 / size  # one pixel of outline at every size
     left, top, right, bottom = layout.tablet
     if layout.in_tablet(x, y):
-        inset = max(0.055, 1.0 / size)
-        button = 0.05 if size >= 32 else 0.0
-        if button and (x - 0.5) ** 2 + (y - (bottom - 0.065)) ** 2 <= button ** 2 / 2:
+        inset = layout.frame
+        button = layout.button
+        if button and (x - 0.5) ** 2 + (y - layout.button_y) ** 2 <= button ** 2 / 2:
             return BUTTON
-        low = 2 * line if size <= 16 else 0.08  # the frame's chin, where the button sits
+        low = layout.chin  # the frame's chin, where the button sits
         if left + inset <= x <= right - inset and top + inset <= y <= bottom - inset - low:
             return screen
         return FRAME
@@ -156,6 +209,21 @@ def colour_at(x, y, screen, size, layout):
     if around(layout.on_arrow, x, y, line):
         return OUTLINE
     return None
+
+
+def with_pause_mark(size, rows):
+    """The rows with the pause mark on top. Its edges lie on the pixels' edges, so each of its
+    pixels is one colour, opaque: the pixel's centre tells it."""
+    layout = Layout(size)
+    marked = []
+    for py, row in enumerate(rows):
+        row = bytearray(row)
+        for px in range(size):
+            c = pause_mark_at((px + 0.5) / size, (py + 0.5) / size, size, layout)
+            if c is not None:
+                row[4 * px:4 * px + 4] = bytes((c[2], c[1], c[0], 255))
+        marked.append(bytes(row))
+    return marked
 
 
 def render(size, screen):
@@ -217,26 +285,29 @@ def composite(pixel, background):
 
 
 def preview(images):
-    """Each tray image on each taskbar, at its own size and enlarged four times (pixel for
-    pixel), the way it shows in the notification area and the way one can see its pixels."""
+    """Each tray image on each taskbar at every small-icon size, at its own size and enlarged
+    four times (pixel for pixel): the way it shows in the notification area at 96, 120, 144 and
+    192 dpi, and the way one can see its pixels."""
     zoom, pad = 4, 8
-    cell = 16 * zoom + 16 + 3 * pad
-    width = pad + cell * len(images)
-    height = len(TASKBARS) * (16 * zoom + 2 * pad)
+    largest = max(SMALL_SIZES)
+    cell = largest * zoom + largest + 3 * pad
+    width = pad + cell * len(SMALL_SIZES)
+    row_height = largest * zoom + 2 * pad
     canvas = []
     for _, background in TASKBARS:
-        band = [[background] * width for _ in range(16 * zoom + 2 * pad)]
-        for i, rows in enumerate(images):
-            x0 = pad + i * cell
-            for y in range(16):
-                for x in range(16):
-                    c = composite(rows[y][4 * x:4 * x + 4], background)
-                    band[pad + 24 + y][x0 + x] = c  # as the taskbar shows it
-                    for dy in range(zoom):
-                        for dx in range(zoom):
-                            band[pad + y * zoom + dy][x0 + 16 + pad + x * zoom + dx] = c
-        canvas += band
-    return png(width, height, [b"".join(bytes(c) for c in row) for row in canvas])
+        for rendered in images:
+            band = [[background] * width for _ in range(row_height)]
+            for i, (size, rows) in enumerate(rendered):
+                x0 = pad + i * cell
+                for y in range(size):
+                    for x in range(size):
+                        c = composite(rows[y][4 * x:4 * x + 4], background)
+                        band[pad + y][x0 + x] = c  # as the taskbar shows it
+                        for dy in range(zoom):
+                            for dx in range(zoom):
+                                band[pad + y * zoom + dy][x0 + largest + pad + x * zoom + dx] = c
+            canvas += band
+    return png(width, len(canvas), [b"".join(bytes(c) for c in row) for row in canvas])
 
 
 def luminance(rgb):
@@ -280,13 +351,19 @@ def standing_out(rows, background):
 def drawn():
     icons = {}
     tray = []
-    for name, colour, sizes in (("orientix.ico", BLUE, (16, 32, 48)),
-                                ("tray_low.ico", BLUE, (16,)),
-                                ("tray_high.ico", GREEN, (16,))):
-        rendered = [(s, render(s, colour)) for s in sizes]
+    plain = {(s, c): render(s, c) for s in SMALL_SIZES for c in (BLUE, GREEN)}
+    plain[(48, BLUE)] = render(48, BLUE)
+    for name, colour, sizes, paused in (("orientix.ico", BLUE, SMALL_SIZES + (48,), False),
+                                        ("tray_low.ico", BLUE, SMALL_SIZES, False),
+                                        ("tray_high.ico", GREEN, SMALL_SIZES, False),
+                                        ("tray_paused_low.ico", BLUE, SMALL_SIZES, True),
+                                        ("tray_paused_high.ico", GREEN, SMALL_SIZES, True)):
+        rendered = [(s, plain[(s, colour)]) for s in sizes]
+        if paused:
+            rendered = [(s, with_pause_mark(s, rows)) for s, rows in rendered]
         icons[name] = rendered
         if name.startswith("tray"):
-            tray.append((name, rendered[0][1]))
+            tray.append((name, rendered))
     return icons, tray
 
 
@@ -312,12 +389,14 @@ def main():
             if not path.exists() or path.read_bytes() != content:
                 print(f"{path} is not what res/make_icons.py draws: run it and commit the result")
                 ok = False
-        for name, rows in tray:
-            for taskbar, background in TASKBARS:
-                share = standing_out(rows, background)
-                print(f"{name} on the {taskbar} taskbar: {share:.0%} of its edge stands out")
-                if share < 0.7:
-                    ok = False
+        for name, rendered in tray:
+            for size, rows in rendered:
+                for taskbar, background in TASKBARS:
+                    share = standing_out(rows, background)
+                    print(f"{name} at {size} pixels on the {taskbar} taskbar: {share:.0%} of its "
+                          "edge stands out")
+                    if share < 0.7:
+                        ok = False
         sys.exit(0 if ok else 1)
     for path, content in files.items():
         path.write_bytes(content)

@@ -50,4 +50,10 @@ struct AppState {
     std::int32_t askBeforeTurn = 0;
     std::int32_t offerSeconds = 0;
     std::int32_t offerHoldMs = 0;
+    // setting.ini's [System] LandscapeWithKeyboard: back to landscape once when the keyboard
+    // comes back (LandscapeWhenKeyboardBack). 0 is off.
+    std::int32_t landscapeWithKeyboard = 0;
+    // setting.ini's [System] ShowPauseMark: while paused the tray icon shows a pause mark and
+    // its tip says so. 0 is off.
+    std::int32_t showPauseMark = 0;
 };

@@ -3,6 +3,7 @@
 #include "devices/CDisplayMgr.h"
 #include "devices/CKeypanelLink.h"
 #include "engine/GravityDirection.h"
+#include "engine/LandscapeWithKeyboard.h"
 #include "engine/RotationEngine.h"
 #include "support/CDebugTrace.h"
 
@@ -161,6 +162,7 @@ void Observe(RotationEngine& engine) {
     }
 
     PcProfile profile = engine.profile.GetPcProfile(state.varexMode);
+    const auto previous = static_cast<PcProfile>(o.lastProfile);
     if (profile != o.lastProfile) {
         trace.Trace(u"PC Profile : Changed", kLevel);
         ResetObservation(o);
@@ -169,6 +171,9 @@ void Observe(RotationEngine& engine) {
     int mirrored = 0;
     if (CheckProfile(trace, profile, mirrored) == 0) {
         ResetObservation(o);
+        if (profile != previous) {
+            LandscapeWhenKeyboardBack(engine, previous, profile);
+        }
         return;
     }
 

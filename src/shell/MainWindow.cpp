@@ -45,8 +45,12 @@ void SetPaused(Application& app, std::int32_t value) {
     if (Refused(app, app.ui.pauseFixed, u"POLICY::Pause fixed : change refused")) {
         return;
     }
+    bool changed = app.state.paused != value;
     app.state.paused = value;
     app.settings.SetPause(value);
+    if (changed) {
+        ShowPauseState(app.ui);
+    }
     if (value != 0) {
         WithdrawOfferOnPause(app.engine);
     }

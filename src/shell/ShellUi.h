@@ -1,4 +1,4 @@
-// The user-interface state of the resident copy: what the start-up loads (the two tray images,
+// The user-interface state of the resident copy: what the start-up loads (the tray images,
 // the application title and the menu texts, the text manager) and what the tray icon, its
 // balloon and its menu keep (the icon's record, the menu while it is tracked).
 //
@@ -43,7 +43,11 @@ public:
     CTextMgr* textMgr = nullptr;
     // Index 0 from icon 108 (low gain), 1 from icon 129 (high gain).
     win::HICON trayIcons[2] = {};
-    win::WCHAR appTitle[kUiTextSize] = {}; // "IDS_APP_TITLE"
+    // With ShowPauseMark only: the same with the pause mark, from icons 130 and 131, and the
+    // tip while paused.
+    win::HICON pausedIcons[2] = {};
+    win::WCHAR pausedTip[kUiTextSize] = {}; // "IDS_TIP_PAUSED"
+    win::WCHAR appTitle[kUiTextSize] = {};  // "IDS_APP_TITLE"
     MenuTexts menuTexts;
 
     // The icon's record while one exists; destroying it removes an icon still shown.

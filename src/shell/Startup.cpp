@@ -75,24 +75,43 @@ void ReadRunSettings(Application& app) {
     LoadOfferSettings(state, trace, app.settings);
     app.engine.offerButton = state.askBeforeTurn != 0 ? &app.offerButton : nullptr;
 
+    state.landscapeWithKeyboard = SystemFlag(app, u"LandscapeWithKeyboard");
+    if (state.landscapeWithKeyboard != 0) {
+        trace.TraceValue(u"INI::Landscape With Keyboard =", state.landscapeWithKeyboard, 1);
+    }
+
+    state.showPauseMark = SystemFlag(app, u"ShowPauseMark");
+    if (state.showPauseMark != 0) {
+        trace.TraceValue(u"INI::Show Pause Mark =", state.showPauseMark, 1);
+    }
+
     state.showTrayIcon = app.settings.GetSystemSetting(u"HideTTIcon") == 1 ? 0 : 1;
     state.iconColourLocked = SystemFlag(app, u"DisableTTIconColorChange");
 }
 
 namespace {
 
+// At the shell's small-icon size, which grows with the dpi: each size has its own drawn image,
+// where the shell would stretch a 16-pixel one.
 win::HICON LoadTrayImage(win::HINSTANCE instance, win::WORD id) {
+    int cx = win::GetSystemMetrics(win::SM_CXSMICON);
+    int cy = win::GetSystemMetrics(win::SM_CYSMICON);
+    if (cx <= 0 || cy <= 0) {
+        cx = cy = 16;
+    }
     return static_cast<win::HICON>(win::LoadImageW(instance, win::MAKEINTRESOURCEW(id),
-                                                   win::IMAGE_ICON, 16, 16, win::LR_DEFAULTCOLOR));
+                                                   win::IMAGE_ICON, cx, cy, win::LR_DEFAULTCOLOR));
 }
 
 // The tray images are the program's own copies (loaded unshared): the copy gives them back
 // when it ends.
 void DestroyTrayImages(ShellUi& ui) {
-    for (win::HICON& image : ui.trayIcons) {
-        if (image != nullptr) {
-            win::DestroyIcon(image);
-            image = nullptr;
+    for (win::HICON* images : {ui.trayIcons, ui.pausedIcons}) {
+        for (int i = 0; i < 2; ++i) {
+            if (images[i] != nullptr) {
+                win::DestroyIcon(images[i]);
+                images[i] = nullptr;
+            }
         }
     }
 }
@@ -103,6 +122,9 @@ void CopyText(CTextMgr& texts, const win::WCHAR* key, win::WCHAR* buffer) {
 
 void LoadTexts(ShellUi& ui, CTextMgr& texts) {
     CopyText(texts, u"IDS_APP_TITLE", ui.appTitle);
+    if (ui.state.showPauseMark != 0) {
+        CopyText(texts, u"IDS_TIP_PAUSED", ui.pausedTip);
+    }
     CopyText(texts, u"IDS_MENU_PAUSE", ui.menuTexts.pause);
     CopyText(texts, u"IDS_MENU_RESUME", ui.menuTexts.resume);
     CopyText(texts, u"IDS_MENU_AUTOPAUSE", ui.menuTexts.autoPause);
@@ -161,6 +183,10 @@ int RunResidentCopy(Application& app, win::HINSTANCE instance) {
     win::SetProcessShutdownParameters(kShutdownLevel, 0);
     app.ui.trayIcons[0] = LoadTrayImage(instance, IDI_TRAY_LOW_GAIN);
     app.ui.trayIcons[1] = LoadTrayImage(instance, IDI_TRAY_HIGH_GAIN);
+    if (app.state.showPauseMark != 0) {
+        app.ui.pausedIcons[0] = LoadTrayImage(instance, IDI_TRAY_PAUSED_LOW_GAIN);
+        app.ui.pausedIcons[1] = LoadTrayImage(instance, IDI_TRAY_PAUSED_HIGH_GAIN);
+    }
 
     win::WCHAR settingPath[kPathSize] = {};
     CLocalPath().GetLocalFilePath(settingPath, u"setting.ini");

@@ -17,10 +17,25 @@ constexpr int kInfoSize = 256;     // szInfo
 constexpr int kInfoTitleSize = 64; // szInfoTitle
 constexpr win::UINT kIconFlags = win::NIF_MESSAGE | win::NIF_ICON | win::NIF_TIP;
 
-// trayIcons[index]; an index the gain control never sets shows the low-gain image rather than
-// reading past the two.
+bool ShowsPause(const ShellUi& ui) {
+    return ui.state.showPauseMark != 0 && ui.state.paused != 0;
+}
+
+// trayIcons[index], or with the pause mark pausedIcons[index]; an index the gain control never
+// sets shows the low-gain image rather than reading past the two. A paused image that could not
+// be loaded leaves the plain one.
 win::HICON TrayImage(const ShellUi& ui, std::int32_t index) {
-    return index == 1 ? ui.trayIcons[1] : ui.trayIcons[0];
+    int i = index == 1 ? 1 : 0;
+    if (ShowsPause(ui) && ui.pausedIcons[i] != nullptr) {
+        return ui.pausedIcons[i];
+    }
+    return ui.trayIcons[i];
+}
+
+// The application title, or with the pause mark the paused tip (the title when setting.ini has
+// none).
+const win::WCHAR* TrayTip(const ShellUi& ui) {
+    return ShowsPause(ui) && ui.pausedTip[0] != 0 ? ui.pausedTip : ui.appTitle;
 }
 
 // A fresh record for one change of the icon, all other fields zero.
@@ -112,7 +127,7 @@ void AddTrayIcon(ShellUi& ui, win::HWND window) {
         return;
     }
     for (int attempt = 1;; ++attempt) {
-        if (ui.trayIcon->Add(window, TrayImage(ui, ui.state.trayIconIndex), ui.appTitle)) {
+        if (ui.trayIcon->Add(window, TrayImage(ui, ui.state.trayIconIndex), TrayTip(ui))) {
             return;
         }
         if (win::GetLastError() != static_cast<win::DWORD>(win::ERROR_TIMEOUT)) {
@@ -138,6 +153,21 @@ void ChangeTrayIcon(ShellUi& ui, std::int32_t index) {
         return;
     }
     ui.trayIcon->ChangeIcon(TrayImage(ui, index));
+}
+
+void ShowPauseState(ShellUi& ui) {
+    if (ui.state.showTrayIcon == 0 || ui.state.showPauseMark == 0 || !ui.trayIcon ||
+        ui.trayIcon->iconAdded != 1) {
+        return;
+    }
+    win::NOTIFYICONDATAW& kept = ui.trayIcon->iconData;
+    kept.hIcon = TrayImage(ui, ui.state.trayIconIndex);
+    win::lstrcpynW(kept.szTip, TrayTip(ui), kTipSize);
+    // The image and the tip only: a balloon that is up keeps its callback message.
+    win::NOTIFYICONDATAW data = Record(kept.hWnd, win::NIF_ICON | win::NIF_TIP, 0);
+    data.hIcon = kept.hIcon;
+    win::lstrcpynW(data.szTip, kept.szTip, kTipSize);
+    win::Shell_NotifyIconW(win::NIM_MODIFY, &data);
 }
 
 bool ShowPauseBalloon(ShellUi& ui, win::HWND window) {
@@ -167,7 +197,8 @@ void RestoreTrayIcon(ShellUi& ui, win::HWND window) {
     win::NOTIFYICONDATAW data = Record(window, kIconFlags, WM_TRAY_NOTIFY);
     data.hIcon = TrayImage(ui, ui.state.trayIconIndex);
     UseDaemonSection(ui);
-    CopyText(ui, u"IDS_APP_TITLE", data.szTip, kTipSize);
+    CopyText(ui, ShowsPause(ui) && ui.pausedTip[0] != 0 ? u"IDS_TIP_PAUSED" : u"IDS_APP_TITLE",
+             data.szTip, kTipSize);
     win::Shell_NotifyIconW(win::NIM_MODIFY, &data);
 }
 

@@ -56,6 +56,9 @@ void AddTrayIcon(ShellUi& ui, win::HWND window);
 void DeleteTrayIcon(ShellUi& ui);
 // The image trayIcons[index]; called by the gain control after it changed trayIconIndex.
 void ChangeTrayIcon(ShellUi& ui, std::int32_t index);
+// With ShowPauseMark: the image and tip of the pause state just changed (the pause mark and
+// IDS_TIP_PAUSED while paused). Without it, nothing.
+void ShowPauseState(ShellUi& ui);
 // Announces the pause state just toggled. True when the balloon was asked of the shell: its
 // end is then awaited.
 bool ShowPauseBalloon(ShellUi& ui, win::HWND window);

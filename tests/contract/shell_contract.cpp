@@ -174,6 +174,16 @@ TEST_F(ShellContract, ExecutableIconsLoadAtTheirSizesAndMissingOnesFail) {
     EXPECT_NE(high, nullptr);
     EXPECT_NE(low, high);
     EXPECT_NE(load(107, 48), nullptr);
+    // The images of every small-icon size, and the paused pair.
+    for (int size : {20, 24, 32}) {
+        EXPECT_NE(load(108, size), nullptr) << size;
+    }
+    EXPECT_NE(load(130, 16), nullptr);
+    EXPECT_NE(load(131, 24), nullptr);
+    // At 96 dpi, as the test machine runs, the shell's small icons are 16 pixels.
+    EXPECT_EQ(win::GetSystemMetrics(win::SM_CXSMICON), 16);
+    EXPECT_EQ(win::GetSystemMetrics(win::SM_CYSMICON), 16);
+    EXPECT_EQ(win::GetSystemMetrics(win::SM_CXICON), 32);
 
     EXPECT_EQ(load(999, 16), nullptr);
     EXPECT_EQ(win::GetLastError(), win::ERROR_RESOURCE_TYPE_NOT_FOUND); // as Wine answers

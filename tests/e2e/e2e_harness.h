@@ -262,12 +262,14 @@ inline bool WaitStored(const wchar_t* name, DWORD value) {
 inline constexpr wchar_t kDriverKey[] = L"SYSTEM\\CurrentControlSet\\Services\\KVGLDisk";
 inline constexpr wchar_t kLibraryKey[] = L"SOFTWARE\\Korvane\\KVD71A9";
 inline constexpr wchar_t kSystemManagerKey[] = L"Software\\Korvane\\PXM";
+inline constexpr wchar_t kButtonDriverKey[] = L"SYSTEM\\CurrentControlSet\\Services\\Kvkeydrv";
 inline constexpr wchar_t kWineVersionKey[] = L"Software\\Wine\\AppDefaults\\orientix.exe";
 
 inline void WipeKeys() {
     RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Korvane");
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Korvane");
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, kDriverKey);
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kButtonDriverKey);
     RegDeleteTreeW(HKEY_CURRENT_USER, kWineVersionKey);
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\OrientixTests"); // the stand-ins' settings
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Policies\\Korvane");

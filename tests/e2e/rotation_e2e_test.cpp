@@ -690,6 +690,125 @@ TEST_F(OfferE2e, TheButtonIsOnTheScreenATapTurnsAndTheWindowInFrontKeepsTheFocus
     EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(button); }));
     Pump();
     EXPECT_EQ(GetForegroundWindow(), front) << "the tap took the focus";
+
+// A convertible used as a tablet in portrait and unfolded: with LandscapeWithKeyboard the
+// picture goes back to landscape at once, though the sensor gives no direction at all.
+TEST_F(RotationE2e, UnfoldedInPortraitWithLandscapeWithKeyboardTurnsToLandscape) {
+    const std::wstring buttons = std::wstring(kButtonDriverKey) + L"\\Parameters\\Buttons";
+    const std::wstring rotationSwitch = buttons + L"\\3";
+    SetDword(HKEY_LOCAL_MACHINE, kSystemManagerKey, L"Type", 2);
+    SetDword(HKEY_LOCAL_MACHINE, buttons.c_str(), L"RotateBtnIndex", 3);
+    SetDword(HKEY_LOCAL_MACHINE, buttons.c_str(), L"DockBtnIndex", 255); // no cradle
+    SetDword(HKEY_LOCAL_MACHINE, rotationSwitch.c_str(), L"SwitchState1", 1);
+    SetDword(HKEY_LOCAL_MACHINE, rotationSwitch.c_str(), L"SwitchState2", 0);
+    SetDword(HKEY_LOCAL_MACHINE, rotationSwitch.c_str(), L"SwitchReportState", 1); // tablet mode
+    Setting(L"System", L"LandscapeWithKeyboard", L"1");
+    TurnByHand(DISPLAYCONFIG_ROTATION_ROTATE90);
+    Child& resident = StartOnTablet();
+    ASSERT_TRUE(TracedMore(resident, "PC Profile : PROFILE_CONVERTIBLE_UNDOCKED_TABLET = Enable",
+                           kPastHold));
+    EXPECT_TRUE(Rotations().empty());
+
+    SetDword(HKEY_LOCAL_MACHINE, rotationSwitch.c_str(), L"SwitchReportState", 0); // unfolded
+    ASSERT_TRUE(Turned(0, DISPLAYCONFIG_ROTATION_IDENTITY));
+    EXPECT_TRUE(Traced(resident, "# Landscape With Keyboard = Keyboard back"));
+    ASSERT_TRUE(TracedMore(resident, "PC Profile : PROFILE_CONVERTIBLE_UNDOCKED_NOTE = Disable",
+                           kPastHold));
+    EXPECT_EQ(Rotations().size(), 1u) << "once only";
+}
+
+// The image of that size in an icon file as res/make_icons.py draws it: "WxH digest", the digest
+// (FNV-1a) of its 32-bit BGRA pixels, top row first, as the tablet stand-in records an icon.
+std::string DrawnImage(const std::wstring& file, int size) {
+    std::string ico = ReadFile(file);
+    auto word = [&](std::size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(ico[at])) |
+               static_cast<unsigned>(static_cast<unsigned char>(ico[at + 1])) << 8;
+    };
+    auto dword = [&](std::size_t at) { return word(at) | word(at + 2) << 16; };
+    if (ico.size() < 6) {
+        return "no icon file";
+    }
+    for (unsigned i = 0; i < word(4); ++i) {
+        const std::size_t entry = 6 + 16 * static_cast<std::size_t>(i);
+        if (static_cast<unsigned char>(ico[entry]) != size) {
+            continue;
+        }
+        const std::size_t pixels = dword(entry + 12) + 40; // after the BITMAPINFOHEADER
+        const std::size_t stride = static_cast<std::size_t>(size) * 4;
+        if (ico.size() < pixels + stride * size) {
+            return "a short icon file";
+        }
+        std::uint32_t digest = 2166136261u;
+        for (int row = size - 1; row >= 0; --row) { // stored bottom-up
+            for (std::size_t b = 0; b < stride; ++b) {
+                digest = (digest ^ static_cast<unsigned char>(ico[pixels + row * stride + b])) *
+                         16777619u;
+            }
+        }
+        char text[64];
+        std::snprintf(text, sizeof(text), "%dx%d %08X", size, size, digest);
+        return text;
+    }
+    return "no image of " + std::to_string(size) + " pixels";
+}
+
+// The display's dpi as Wine takes it from the prefix, for the programs started while it is set.
+class LogPixels {
+public:
+    explicit LogPixels(DWORD dpi) { SetDword(HKEY_CURRENT_USER, kKey, L"LogPixels", dpi); }
+    ~LogPixels() { RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, L"LogPixels"); }
+    LogPixels(const LogPixels&) = delete;
+    LogPixels& operator=(const LogPixels&) = delete;
+
+private:
+    static constexpr wchar_t kKey[] = L"Control Panel\\Desktop";
+};
+
+// At 96, 120, 144 and 192 dpi the tray gets the image drawn for the shell's small-icon size (16,
+// 20, 24, 32 pixels), pixel for pixel, at low gain and then at high gain, not a 16-pixel image
+// for the shell to stretch. Wine's tray is not on the screen under Xvfb, so the tablet stand-in
+// records the image handed to Shell_NotifyIconW.
+TEST_F(RotationE2e, AtEachDpiTheTrayGetsTheImageDrawnForItsSize) {
+    const struct {
+        DWORD dpi;
+        int size;
+    } cases[] = {{96, 16}, {120, 20}, {144, 24}, {192, 32}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dpi);
+        LogPixels dpi(c.dpi);
+        StartOnTablet();
+        const std::string added = "Shell_NotifyIconW " + std::to_string(NIM_ADD) + " icon ";
+        const std::string modified = "Shell_NotifyIconW " + std::to_string(NIM_MODIFY) + " icon ";
+        ASSERT_TRUE(WaitUntil([&] { return !Log(added).empty(); }));
+        EXPECT_EQ(Log(added).front(), added + DrawnImage(Beside(L"tray_low.ico"), c.size));
+
+        Hold(Held(90)); // not flat: the gain goes high, the icon green, and the display turns
+        ASSERT_TRUE(Turned(0, DISPLAYCONFIG_ROTATION_ROTATE90));
+        ASSERT_TRUE(WaitUntil([&] { return !Log(modified).empty(); }));
+        EXPECT_EQ(Log(modified).back(), modified + DrawnImage(Beside(L"tray_high.ico"), c.size));
+        TearDown();
+        SetUp();
+    }
+}
+
+// ShowPauseMark: paused by its switch, the tray gets the image with the pause mark and the paused
+// tip; resumed, the plain image again, and the held turn comes.
+TEST_F(RotationE2e, PausedWithShowPauseMarkTheTrayGetsThePausedImage) {
+    Setting(L"System", L"ShowPauseMark", L"1");
+    Child& resident = StartOnTablet();
+    ASSERT_TRUE(Traced(resident, Valued("INI::Show Pause Mark =", 1)));
+    const std::string modified = "Shell_NotifyIconW " + std::to_string(NIM_MODIFY) + " icon ";
+    Steer(L"/PP");
+    ASSERT_TRUE(WaitStored(L"Pause", 1));
+    ASSERT_TRUE(WaitUntil([&] { return !Log(modified).empty(); }));
+    EXPECT_EQ(Log(modified).back(), modified + DrawnImage(Beside(L"tray_paused_low.ico"), 16));
+
+    Steer(L"/PR");
+    ASSERT_TRUE(WaitUntil([&] { return Log(modified).size() >= 2; }));
+    EXPECT_EQ(Log(modified).back(), modified + DrawnImage(Beside(L"tray_low.ico"), 16));
+    Hold(Held(90));
+    ASSERT_TRUE(Turned(0, DISPLAYCONFIG_ROTATION_ROTATE90));
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 # switches refused. The help:
 # both documents as headless Chromium shows them (check_help.py), and the one the launcher opens,
 # from the Help item and from the Start menu, on an English and on a German machine. The choice
-# page (the steadier rotation and the idle timer), interactively and by its switches, kept by an
+# page (the steadier rotation, the idle timer, the pause mark, asking before a turn), interactively and by its switches, kept by an
 # upgrade.
 #
 #   tests/installer/installer_test.sh [WIN64_BUILD_DIR]     (default build/win64, already built)
@@ -334,23 +334,28 @@ doc_lines() {
                           { print section "|" $0 }'
 }
 # What a shipped setting.ini holds with the choices: the steadier lines over its own (1 or 0),
-# and [Power] StopTimerWhenIdle=1 (1 or 0).
-with_choices() { # shipped file, steadier, stop the idle timer
+# [Power] StopTimerWhenIdle=1, [System] ShowPauseMark=1 and [Offer] AskBeforeTurn=1 (1 or 0; the
+# last two 0 when not given).
+with_choices() { # shipped file, steadier, stop the idle timer[, pause mark, ask before turning]
     local lines=""
     [ "$2" = 1 ] && lines=$(doc_lines)
     [ "$3" = 1 ] && lines=$(printf '%s\nPower|StopTimerWhenIdle=1' "$lines")
+    [ "${4:-0}" = 1 ] && lines=$(printf '%s\nSystem|ShowPauseMark=1' "$lines")
+    [ "${5:-0}" = 1 ] && lines=$(printf '%s\nOffer|AskBeforeTurn=1' "$lines")
     ini_entries "$1" | LINES_OVER="$lines" awk '
         BEGIN { n = split(ENVIRON["LINES_OVER"], e, "\n")
                 for (i = 1; i <= n; i++) if (e[i] != "") { k = e[i]; sub(/=.*/, "", k); over[k] = e[i] } }
         { k = $0; sub(/=.*/, "", k); if (k in over) { print over[k]; done[k] = 1 } else print }
         END { for (k in over) if (!(k in done)) print over[k] }' | sort
 }
-has_choices() { # language, steadier, stop the idle timer: the installed setting.ini
-    diff <(with_choices "$program/$1/setting.ini" "$2" "$3") <(ini_entries "$instdir/$1/setting.ini") >&2
+has_choices() { # language, steadier, stop the idle timer[, pause mark, ask]: the installed setting.ini
+    diff <(with_choices "$program/$1/setting.ini" "$2" "$3" "${4:-0}" "${5:-0}") \
+        <(ini_entries "$instdir/$1/setting.ini") >&2
 }
-recorded_choices() { # "0x1/0x0": SteadierRotation/StopTimerWhenIdle of the uninstall key
+recorded_choices() { # "0x1/0x0/0x0/0x0": SteadierRotation/StopTimerWhenIdle/ShowPauseMark/AskBeforeTurn
     local found
     found="$(reg_value "$uninstall_key" SteadierRotation)/$(reg_value "$uninstall_key" StopTimerWhenIdle)"
+    found="$found/$(reg_value "$uninstall_key" ShowPauseMark)/$(reg_value "$uninstall_key" AskBeforeTurn)"
     [ "$found" = "$1" ] || { echo "    recorded choices $found, expected $1" >&2; return 1; }
 }
 # The installed setting.ini scored alone on the motion corpus gives the recommended row of
@@ -377,7 +382,7 @@ section "install $(basename "$setup_new") silently"
 install_silently "$setup_new"
 check "the program folder holds the release's files and the uninstaller" \
     eval 'same_files "$program" "$instdir" && [ -f "$(removal_exe)" ]'
-check "without a switch: the rotation as delivered, recorded" recorded_choices 0x0/0x0
+check "without a switch: the rotation as delivered, recorded" recorded_choices 0x0/0x0/0x0/0x0
 check "Run value is the quoted path" test "$(reg_value "$run_key" Orientix)" = "\"$exe_win\""
 check "Programs and Features: name, version, publisher" test \
     "$(reg_value "$uninstall_key" DisplayName)/$(reg_value "$uninstall_key" DisplayVersion)/$(reg_value "$uninstall_key" Publisher)" \
@@ -697,7 +702,7 @@ if wait_for 20 click && wait_for 20 tick_steadier && click && wait_for 60 uninst
     check "the Run value, the entry and the files are those of $new_version" eval \
         '[ "$(reg_value "$run_key" Orientix)" = "\"$exe_win\"" ] && [ "$(arp_entries)/$(reg_value "$uninstall_key" DisplayVersion)" = "1/$new_version" ] && cmp -s "$program/orientix.exe" "$instdir/orientix.exe"'
     check "the page's choice is recorded and the English setting.ini holds the recommended lines" \
-        eval 'recorded_choices 0x1/0x0 && has_choices English 1 0'
+        eval 'recorded_choices 0x1/0x0/0x0/0x0 && has_choices English 1 0'
     check "the administrator's edited German setting.ini is still kept, without them" test \
         "$(sha256sum <"$instdir/German/setting.ini")" = "$edited"
     if [ -x "$sim" ]; then # the motion corpus plays on an English machine
@@ -875,17 +880,21 @@ rc=$(run_command_line "\"$(win_path "$setup_new")\" /S /ROTATON=delivered /FOO /
 check "an unknown switch is refused with 2, installs nothing, and the log given says which" eval \
     '[ "$rc" = 2 ] && [ ! -e "$instdir" ] && ! reg_has_key "$uninstall_key" &&
      [ "$(log_text "$my_log" | tail -1 | cut -d "(" -f 1)" = "Exit code 2: the switch /ROTATON=delivered is not known " ]'
-w "$setup_old" /S /ROTATION=steadier /IDLETIMER=stop >/dev/null
+w "$setup_new" /S /PAUSEMARK=blink >/dev/null
 rc=$?
-check "$old_version /S /ROTATION=steadier /IDLETIMER=stop: installed, the choices recorded" eval \
-    '[ $rc -eq 0 ] && recorded_choices 0x1/0x1'
-check "each setting.ini holds the recommended lines of docs/detection.md and StopTimerWhenIdle=1" \
-    eval 'has_choices English 1 1 && has_choices German 1 1'
+check "an unknown pause mark choice is refused with 2 and installs nothing" eval \
+    '[ $rc -eq 2 ] && [ ! -e "$instdir" ] && ! reg_has_key "$uninstall_key"'
+w "$setup_old" /S /ROTATION=steadier /IDLETIMER=stop /PAUSEMARK=show /ASKTURN=ask >/dev/null
+rc=$?
+check "$old_version /S /ROTATION=steadier /IDLETIMER=stop /PAUSEMARK=show /ASKTURN=ask: installed, the choices recorded" eval \
+    '[ $rc -eq 0 ] && recorded_choices 0x1/0x1/0x1/0x1'
+check "each setting.ini holds the recommended lines of docs/detection.md, StopTimerWhenIdle=1, ShowPauseMark=1 and AskBeforeTurn=1" \
+    eval 'has_choices English 1 1 1 1 && has_choices German 1 1 1 1'
 check "the German setting.ini stays UTF-16LE with its byte-order mark" test \
     "$(head -c 2 "$instdir/German/setting.ini" | od -An -tx1 | tr -d ' ')" = fffe
 install_silently "$setup_new"
 check "the upgrade to $new_version without a switch keeps the choices" eval \
-    '[ "$(reg_value "$uninstall_key" DisplayVersion)" = "$new_version" ] && recorded_choices 0x1/0x1 && has_choices English 1 1 && has_choices German 1 1'
+    '[ "$(reg_value "$uninstall_key" DisplayVersion)" = "$new_version" ] && recorded_choices 0x1/0x1/0x1/0x1 && has_choices English 1 1 1 1 && has_choices German 1 1 1 1'
 if [ -x "$sim" ]; then
     check "the installed steadier setting.ini scores the recommended row of docs/detection.md" \
         installed_scores_as_documented
@@ -894,10 +903,10 @@ else
 fi
 printf '; edited by the administrator\r\n' >>"$instdir/English/setting.ini"
 edited=$(sha256sum <"$instdir/English/setting.ini")
-w "$setup_new" /S /ROTATION=delivered /IDLETIMER=keep >/dev/null
+w "$setup_new" /S /ROTATION=delivered /IDLETIMER=keep /PAUSEMARK=hide /ASKTURN=turn >/dev/null
 rc=$?
-check "/ROTATION=delivered /IDLETIMER=keep: recorded, and the German setting.ini with the installer's lines is the shipped one again" \
-    eval '[ $rc -eq 0 ] && recorded_choices 0x0/0x0 && cmp -s "$program/German/setting.ini" "$instdir/German/setting.ini"'
+check "/ROTATION=delivered /IDLETIMER=keep /PAUSEMARK=hide /ASKTURN=turn: recorded, and the German setting.ini with the installer's lines is the shipped one again" \
+    eval '[ $rc -eq 0 ] && recorded_choices 0x0/0x0/0x0/0x0 && cmp -s "$program/German/setting.ini" "$instdir/German/setting.ini"'
 check "the administrator's edited English setting.ini is kept" test \
     "$(sha256sum <"$instdir/English/setting.ini")" = "$edited"
 check "the log says it is kept without the choices" \

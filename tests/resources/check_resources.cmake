@@ -1,7 +1,7 @@
 cmake_minimum_required(VERSION 3.25)
 # cmake -DBINARY=<exe> -DOBJDUMP=<objdump> -DVERSION=<major.minor.patch> -P check_resources.cmake
 #
-# The icons 107, 108 and 129, the manifest and the version record of orientix.rc are in the
+# The icons 107, 108, 129, 130 and 131, the manifest and the version record of orientix.rc are in the
 # binary, and the manifest says what the program relies on.
 execute_process(COMMAND ${OBJDUMP} -p ${BINARY} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
@@ -26,13 +26,13 @@ foreach(line IN LISTS lines)
     endif()
 endforeach()
 # 14 RT_GROUP_ICON, 16 RT_VERSION, 24 RT_MANIFEST
-foreach(want 14:107 14:108 14:129 16:1 24:1)
+foreach(want 14:107 14:108 14:129 14:130 14:131 16:1 24:1)
     if(NOT want IN_LIST found)
         message(FATAL_ERROR "resource ${want} (type:id) missing; found: ${found}")
     endif()
 endforeach()
-if(NOT icons EQUAL 5) # 107 with 16, 32 and 48 pixels, 108 and 129 with 16
-    message(FATAL_ERROR "expected 5 icon images, found ${icons}")
+if(NOT icons EQUAL 21) # 107 with 16, 20, 24, 32 and 48 pixels, 108, 129, 130, 131 with 16 to 32
+    message(FATAL_ERROR "expected 21 icon images, found ${icons}")
 endif()
 
 file(STRINGS ${BINARY} manifest REGEX "supportedOS|requestedExecutionLevel|dpiAware|Common-Controls")

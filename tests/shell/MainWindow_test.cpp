@@ -7,6 +7,7 @@
 #include "platform/errors.h"
 #include "platform/sim/input.h"
 #include "platform/strings.h"
+#include "shell/resource.h"
 
 #include <algorithm>
 
@@ -120,6 +121,53 @@ TEST_F(MainWindowTest, ThePauseToggleSwitchShowsTheBalloonOnlyWhenOfferedAndChos
             EXPECT_EQ(shown[before + 1].text, u"Screen rotation is resumed.");
         }
     }
+}
+
+// ShowPauseMark: every way to pause shows the mark and the paused tip of setting.ini, every way
+// to resume takes them away; the menu's toggle too. Off, pausing leaves the icon as it is.
+TEST_F(MainWindowTest, ThePauseMarkShowsWhilePausedOnlyWithShowPauseMark) {
+    auto image = [&] {
+        const sim::Image* i = Icon() != nullptr ? M().resources.Get(Icon()->hIcon) : nullptr;
+        return i != nullptr ? static_cast<int>(i->id) : -1;
+    };
+    const std::u16string kPausedTip = u"Orientix Utility: screen rotation paused";
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        SetSystem("ShowPauseMark", on ? "1" : "0");
+        const int paused = on ? IDI_TRAY_PAUSED_LOW_GAIN : IDI_TRAY_LOW_GAIN;
+        const std::u16string pausedTip = on ? kPausedTip : u"Orientix Utility";
+        Start(u"", [&](sim::IdleScript& s) {
+            s.Then([&] {
+                 EXPECT_EQ(image(), IDI_TRAY_LOW_GAIN);
+                 PostCommand(CMD_PAUSE);
+             })
+                .Then([&] {
+                    EXPECT_EQ(image(), paused);
+                    EXPECT_EQ(Icon()->tip, pausedTip);
+                    EXPECT_EQ(Icon()->callbackMessage, WM_TRAY_NOTIFY);
+                    PostCommand(CMD_RESUME);
+                })
+                .Then([&] {
+                    EXPECT_EQ(image(), IDI_TRAY_LOW_GAIN);
+                    EXPECT_EQ(Icon()->tip, u"Orientix Utility");
+                    PostToWindow(win::WM_COMMAND, IDM_PAUSE, 0);
+                })
+                .Then([&] {
+                    EXPECT_EQ(image(), paused);
+                    PostCommand(CMD_PAUSE_TOGGLE);
+                })
+                .Then([&] { EXPECT_EQ(image(), IDI_TRAY_LOW_GAIN); });
+        });
+    }
+    // Paused at the start (the user's stored choice): the icon comes with the mark.
+    StoreChoices(1, 0, 0);
+    SetSystem("ShowPauseMark", "1");
+    Start(u"", [&](sim::IdleScript& s) {
+        s.Then([&] {
+            EXPECT_EQ(image(), IDI_TRAY_PAUSED_LOW_GAIN);
+            EXPECT_EQ(Icon()->tip, kPausedTip);
+        });
+    });
 }
 
 TEST_F(MainWindowTest, ABalloonWhoseEndNeverComesGivesTheMenuBackAfterItsTimeOut) {

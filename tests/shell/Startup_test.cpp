@@ -74,7 +74,7 @@ TEST_F(StartupTest, TheWindowClassIconsAndTextsComeFromTheExecutableAndSettingIn
             EXPECT_EQ(std::u16string(app->ui.menuTexts.exit), u"E&xit");
         });
     });
-    // Two tray images of 16 pixels, the class icon and the arrow cursor.
+    // Two tray images of 16 pixels at 96 dpi, the class icon and the arrow cursor.
     const std::vector<sim::ImageLoad>& loads = M().resources.loads;
     ASSERT_EQ(loads.size(), 4u);
     const win::HINSTANCE self = sim::kExecutableInstance;
@@ -92,6 +92,31 @@ TEST_F(StartupTest, TheWindowClassIconsAndTextsComeFromTheExecutableAndSettingIn
     EXPECT_EQ(loads[3].instance, nullptr);
     EXPECT_EQ(loads[3].id, win::IDC_ARROW_ID);
     EXPECT_EQ(loads[3].type, win::IMAGE_CURSOR);
+}
+
+// Above 96 dpi the shell's small icons grow, and the tray images are loaded at that size, each
+// the image drawn for it (the loaded image is the resource's own size, not a stretched one).
+TEST_F(StartupTest, TheTrayImagesFollowTheShellsSmallIconSize) {
+    for (int size : {20, 24, 32}) {
+        SCOPED_TRACE(size);
+        M().resources.smallIconSize = size;
+        std::size_t first = M().resources.loads.size();
+        Start(u"", [&](sim::IdleScript& s) {
+            s.Then([&] {
+                for (win::HICON image : app->ui.trayIcons) {
+                    const sim::Image* loaded = M().resources.Get(image);
+                    ASSERT_NE(loaded, nullptr);
+                    EXPECT_EQ(loaded->size, size);
+                }
+            });
+        });
+        const std::vector<sim::ImageLoad>& loads = M().resources.loads;
+        ASSERT_GE(loads.size(), first + 2);
+        for (std::size_t i = first; i < first + 2; ++i) {
+            EXPECT_EQ(loads[i].cx, size);
+            EXPECT_EQ(loads[i].cy, size);
+        }
+    }
 }
 
 TEST_F(StartupTest, ARefusedStartStoresItsStatusShowsItsBoxAndReturnsMinusOne) {

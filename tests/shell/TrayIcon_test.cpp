@@ -6,6 +6,7 @@
 
 namespace {
 
+using traytest::kTitle;
 using traytest::TrayTest;
 
 std::vector<win::DWORD> Messages(const std::vector<sim::NotifyCall>& calls) {
@@ -246,6 +247,62 @@ TEST_F(TrayIcon, LeftClicksAndDoubleClicksDoNothing) {
     EXPECT_TRUE(M().menus.tracked.empty());
     EXPECT_TRUE(M().input.foregroundCalls.empty());
     EXPECT_EQ(M().windows.QueueLength(), 0u);
+}
+
+// With the pause mark, the paused image follows the gain like the plain one, a re-created
+// taskbar and the end of a balloon bring back what the pause state shows, and a balloon that is
+// up keeps its callback message while the pause state changes.
+TEST_F(TrayIcon, ThePauseMarkFollowsTheGainTheTaskbarAndTheBalloon) {
+    WriteTexts("IDS_BALLOON_PAUSE=Screen rotation is paused.\r\n"
+               "IDS_TIP_PAUSED=Orientix Utility: paused\r\n");
+    win::HINSTANCE self = win::GetModuleHandleW(nullptr);
+    for (int i = 0; i < 2; ++i) {
+        ui.pausedIcons[i] = static_cast<win::HICON>(win::LoadImageW(
+            self,
+            win::MAKEINTRESOURCEW(i == 0 ? IDI_TRAY_PAUSED_LOW_GAIN : IDI_TRAY_PAUSED_HIGH_GAIN),
+            win::IMAGE_ICON, 16, 16, win::LR_DEFAULTCOLOR));
+        ASSERT_NE(ui.pausedIcons[i], nullptr);
+    }
+    win::lstrcpynW(ui.pausedTip, u"Orientix Utility: paused", kUiTextSize);
+    state.showPauseMark = 1;
+    AddTrayIcon(ui, window);
+    EXPECT_EQ(Icon()->hIcon, ui.trayIcons[0]);
+
+    state.paused = 1;
+    ShowPauseState(ui);
+    EXPECT_EQ(Icon()->hIcon, ui.pausedIcons[0]);
+    EXPECT_EQ(Icon()->tip, u"Orientix Utility: paused");
+    ChangeTrayIcon(ui, 1);
+    EXPECT_EQ(Icon()->hIcon, ui.pausedIcons[1]);
+    EXPECT_EQ(Icon()->tip, u"Orientix Utility: paused");
+    state.trayIconIndex = 1;
+
+    AddTrayIcon(ui, window); // a re-created taskbar
+    EXPECT_EQ(Icon()->hIcon, ui.pausedIcons[1]);
+    EXPECT_EQ(Icon()->tip, u"Orientix Utility: paused");
+
+    ASSERT_TRUE(ShowPauseBalloon(ui, window));
+    state.paused = 0;
+    ShowPauseState(ui);
+    EXPECT_EQ(Icon()->callbackMessage, balloonMessage);
+    EXPECT_EQ(Icon()->hIcon, ui.trayIcons[1]);
+    EXPECT_EQ(Icon()->tip, kTitle);
+    state.paused = 1;
+    RestoreTrayIcon(ui, window);
+    EXPECT_EQ(Icon()->callbackMessage, WM_TRAY_NOTIFY);
+    EXPECT_EQ(Icon()->hIcon, ui.pausedIcons[1]);
+    EXPECT_EQ(Icon()->tip, u"Orientix Utility: paused");
+}
+
+TEST_F(TrayIcon, WithoutThePauseMarkThePauseStateAsksNothingOfTheShell) {
+    AddTrayIcon(ui, window);
+    const std::size_t calls = Shell().calls.size();
+    state.paused = 1;
+    ShowPauseState(ui);
+    EXPECT_EQ(Shell().calls.size(), calls);
+    RestoreTrayIcon(ui, window);
+    EXPECT_EQ(Icon()->hIcon, ui.trayIcons[0]);
+    EXPECT_EQ(Icon()->tip, kTitle);
 }
 
 } // namespace

@@ -28,7 +28,7 @@ const Text kTexts[] = {
     {u"IDS_MENU_AUTOPAUSE", 511},  {u"IDS_MENU_BALLOON_PAUSE", 511}, {u"IDS_MENU_CALIBRATION", 511},
     {u"IDS_MENU_HELP", 511},       {u"IDS_MENU_EXIT", 511},          {u"IDS_BALLOON_PAUSE", 255},
     {u"IDS_BALLOON_UNPAUSE", 255}, {u"MSG_CALIBRATESTART", 259},     {u"MSG_CALIBRATEERROR", 259},
-    {u"MSG_CALIBRATEEND", 259},
+    {u"MSG_CALIBRATEEND", 259},    {u"IDS_TIP_PAUSED", 127},
 };
 
 // Every integer key, with the range in which it works as intended (docs/settings.md).
@@ -56,6 +56,8 @@ const Setting kSettings[] = {
     {u"System", u"EnableGainControl", 0, 1},
     {u"System", u"HideTTIcon", 0, 1},
     {u"System", u"DisableTTIconColorChange", 0, 1},
+    {u"System", u"LandscapeWithKeyboard", 0, 1},
+    {u"System", u"ShowPauseMark", 0, 1},
 };
 
 class ShippedDataTest : public harness::PlatformTest {

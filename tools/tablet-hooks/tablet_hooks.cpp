@@ -7,7 +7,10 @@
 // never installed.
 #include "import_patch.h"
 
+#include <shellapi.h>
+
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -224,6 +227,61 @@ UINT_PTR WINAPI HookSetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC fu
     return result;
 }
 
+// --- The notification area ----------------------------------------------------------------
+// Wine's tray is not on the screen under Xvfb (no tray manager there), so the image the program
+// hands over is recorded instead: its size and a digest (FNV-1a) of its colour pixels, 32-bit
+// BGRA, top row first, which a test compares with the image drawn for that size.
+
+std::optional<std::string> IconRecord(HICON icon) {
+    ICONINFO info{};
+    if (icon == nullptr || !GetIconInfo(icon, &info)) {
+        return std::nullopt;
+    }
+    std::optional<std::string> record;
+    BITMAP bitmap{};
+    if (info.hbmColor != nullptr && GetObjectW(info.hbmColor, sizeof(bitmap), &bitmap) != 0) {
+        const int width = bitmap.bmWidth;
+        const int height = bitmap.bmHeight;
+        BITMAPINFO format{};
+        format.bmiHeader.biSize = sizeof(format.bmiHeader);
+        format.bmiHeader.biWidth = width;
+        format.bmiHeader.biHeight = -height; // top row first
+        format.bmiHeader.biPlanes = 1;
+        format.bmiHeader.biBitCount = 32;
+        format.bmiHeader.biCompression = BI_RGB;
+        std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 4);
+        HDC screen = GetDC(nullptr);
+        int rows = GetDIBits(screen, info.hbmColor, 0, static_cast<UINT>(height), pixels.data(),
+                             &format, DIB_RGB_COLORS);
+        ReleaseDC(nullptr, screen);
+        if (rows == height) {
+            std::uint32_t digest = 2166136261u;
+            for (unsigned char byte : pixels) {
+                digest = (digest ^ byte) * 16777619u;
+            }
+            char text[64];
+            std::snprintf(text, sizeof(text), "%dx%d %08X", width, height, digest);
+            record = text;
+        }
+    }
+    if (info.hbmColor != nullptr) {
+        DeleteObject(info.hbmColor);
+    }
+    if (info.hbmMask != nullptr) {
+        DeleteObject(info.hbmMask);
+    }
+    return record;
+}
+
+BOOL WINAPI HookShell_NotifyIconW(DWORD message, PNOTIFYICONDATAW data) {
+    if (data != nullptr && (data->uFlags & NIF_ICON) != 0) {
+        std::optional<std::string> icon = IconRecord(data->hIcon);
+        Log("Shell_NotifyIconW %lu icon %s", static_cast<unsigned long>(message),
+            icon ? icon->c_str() : "unreadable");
+    }
+    return Shell_NotifyIconW(message, data);
+}
+
 // --- Binding ------------------------------------------------------------------------------
 
 // A hook as the tables hold it; through void(*)(), the type that stands for any function.
@@ -269,6 +327,7 @@ const Import kImports[] = {
     {"KERNEL32.dll", "DeviceIoControl", Entry(&HookDeviceIoControl)},
     {"KERNEL32.dll", "GetProcAddress", Entry(&HookGetProcAddress)},
     {"USER32.dll", "SetTimer", Entry(&HookSetTimer)},
+    {"SHELL32.dll", "Shell_NotifyIconW", Entry(&HookShell_NotifyIconW)},
 };
 
 } // namespace

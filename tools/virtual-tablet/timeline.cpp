@@ -395,6 +395,8 @@ void Timeline::PollTray() {
         if (const sim::Image* i = machine_.resources.Get(icon->hIcon)) {
             image = i->id == 108   ? "blue image (108, low gain)"
                     : i->id == 129 ? "green image (129, high gain)"
+                    : i->id == 130 ? "blue image with the pause mark (130, low gain)"
+                    : i->id == 131 ? "green image with the pause mark (131, high gain)"
                                    : "image " + std::to_string(i->id);
         }
         std::string tip = Printable(icon->tip);

@@ -14,7 +14,12 @@ constexpr int kSystemIconSize = 32; // SM_CXICON at 96 dpi
 } // namespace
 
 // The identifiers and sizes of res/orientix.rc.
-Resources::Resources() : executableIcons{{107, {16, 32, 48}}, {108, {16}}, {129, {16}}} {}
+Resources::Resources()
+    : executableIcons{{107, {16, 20, 24, 32, 48}},
+                      {108, {16, 20, 24, 32}},
+                      {129, {16, 20, 24, 32}},
+                      {130, {16, 20, 24, 32}},
+                      {131, {16, 20, 24, 32}}} {}
 
 const Image* Resources::Get(win::HANDLE handle) const {
     for (const Image& image : images_) {
@@ -156,6 +161,20 @@ HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, U
 HICON LoadIconW(HINSTANCE instance, LPCWSTR name) {
     sim::SystemCall call;
     return static_cast<HICON>(Res().Load(instance, name, IMAGE_ICON, kIconSize, 0, LR_SHARED));
+}
+
+int GetSystemMetrics(int index) {
+    sim::SystemCall call;
+    switch (index) {
+    case SM_CXICON:
+    case SM_CYICON:
+        return kIconSize;
+    case SM_CXSMICON:
+    case SM_CYSMICON:
+        return Res().smallIconSize;
+    default:
+        return 0;
+    }
 }
 
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {

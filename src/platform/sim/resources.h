@@ -37,8 +37,13 @@ struct ImageLoad {
 class Resources {
 public:
     // The executable's icons as its resource script builds them: the program icon 107 with
-    // 16, 32 and 48 pixel images, and the two tray images 108 and 129 of 16 pixels.
+    // 16, 20, 24, 32 and 48 pixel images, and the tray images 108, 129 and their paused
+    // forms 130 and 131 with 16, 20, 24 and 32.
     Resources();
+
+    // The shell's small-icon size (SM_CXSMICON, SM_CYSMICON), which follows the machine's dpi:
+    // 16 at 96 dpi, 20 at 120, 24 at 144, 32 at 192.
+    int smallIconSize = 16;
 
     // Icon resources of the executable by identifier, each with the sizes of its images.
     std::map<win::WORD, std::vector<int>> executableIcons;
