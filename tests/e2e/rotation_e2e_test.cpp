@@ -690,6 +690,7 @@ TEST_F(OfferE2e, TheButtonIsOnTheScreenATapTurnsAndTheWindowInFrontKeepsTheFocus
     EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(button); }));
     Pump();
     EXPECT_EQ(GetForegroundWindow(), front) << "the tap took the focus";
+}
 
 // A convertible used as a tablet in portrait and unfolded: with LandscapeWithKeyboard the
 // picture goes back to landscape at once, though the sensor gives no direction at all.
