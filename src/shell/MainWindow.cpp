@@ -6,6 +6,7 @@
 #include "platform/process.h"
 #include "platform/session.h"
 #include "platform/strings.h"
+#include "platform/time.h"
 #include "platform/windows.h"
 #include "shell/Application.h"
 #include "shell/TrayIcon.h"
@@ -103,6 +104,13 @@ bool NothingToObserve(const Application& app) {
 
 void ObserveOnce(Application& app, win::HWND window);
 
+// Whether the ticks of the present state would reset the observer, as a paused tick, one
+// outside the session or one off the panel does.
+bool TicksWouldReset(const Application& app) {
+    const AppState& state = app.state;
+    return state.sessionActive == 0 || state.paused != 0 || app.desktopNotPanelAlone;
+}
+
 // Stops the observing timer when nothing is left to observe, and starts it again with a tick
 // at once when something is. Without the option the timer runs as it always has.
 void FollowIdle(Application& app, win::HWND window) {
@@ -112,23 +120,44 @@ void FollowIdle(Application& app, win::HWND window) {
     bool idle = NothingToObserve(app);
     if (idle && !app.observingTimerIdle) {
         app.observingTimerIdle = true;
+        app.idleWouldReset = false;
+        std::int32_t period = app.engine.observation.detection.timerPeriodMs;
+        app.idlePeriodMs =
+            static_cast<std::uint32_t>(period != 0 ? period : app.state.observeIntervalMs);
         win::KillTimer(window, kObservingTimerId);
         app.observingTimerStarted = false;
         app.engine.observation.detection.timerPeriodMs =
             0; // it starts again at the observing interval
         app.trace.Trace(u"* Observing Timer Stopped : Idle", 1);
-    } else if (!idle && app.observingTimerIdle) {
+    }
+    if (idle) {
+        app.idleWouldReset = app.idleWouldReset || TicksWouldReset(app);
+    } else if (app.observingTimerIdle) {
         app.observingTimerIdle = false;
         app.trace.Trace(u"* Observing Timer Restarted", 1);
+        // What the skipped ticks would have done: a pause and resume releases an auto-pause
+        // and starts every hold afresh, as long as a tick came due in between.
+        if (app.idleWouldReset && win::GetTickCount() - app.lastTickMs >= app.idlePeriodMs) {
+            ResetObservation(app.engine);
+        }
         StartWhatIsMissing(app, window);
         ObserveOnce(app, window);
     }
+}
+
+// A change that may have ended the state the timer stopped in without its own message (a
+// monitor removed while the session was away or the display slept): the next tick looks at
+// the desktop again.
+void LookAgain(Application& app, win::HWND window) {
+    app.desktopNotPanelAlone = false;
+    FollowIdle(app, window);
 }
 
 // One observing tick, and the timer's period after it.
 void ObserveOnce(Application& app, win::HWND window) {
     ObservingTick(app.engine);
     if (app.state.stopTimerWhenIdle != 0) {
+        app.lastTickMs = win::GetTickCount();
         app.desktopNotPanelAlone = app.display.TickSinglePanelAnswer() == 0;
         FollowIdle(app, window);
     }
@@ -161,7 +190,7 @@ void OnPowerSettingChange(Application& app, win::HWND window, win::LPARAM lParam
     win::DWORD on = 0;
     std::memcpy(&on, setting->Data, sizeof(on));
     app.displayOff = on == 0;
-    FollowIdle(app, window);
+    LookAgain(app, window);
 }
 
 win::LRESULT OnCreate(Application& app, win::HWND window) {
@@ -285,8 +314,7 @@ void OnPowerBroadcast(Application& app, win::HWND window, win::WPARAM event, win
     app.engine.profile.Invalidate(); // a change while asleep may not have been reported
     ResetObservation(app.engine);
     StartWhatIsMissing(app, window);
-    app.desktopNotPanelAlone = false; // the desktop may have changed while asleep
-    FollowIdle(app, window);
+    LookAgain(app, window); // the desktop may have changed while asleep
 }
 
 void OnSessionChange(Application& app, win::HWND window, win::WPARAM event) {
@@ -299,7 +327,8 @@ void OnSessionChange(Application& app, win::HWND window, win::WPARAM event) {
         app.state.sessionActive = 0;
         ResetObservation(app.engine);
     }
-    FollowIdle(app, window);
+    // A connect, a logon or an unlock: the desktop may have changed while the session was away.
+    LookAgain(app, window);
 }
 
 win::LRESULT HandleMessage(Application& app, win::HWND window, win::UINT message,
@@ -308,6 +337,7 @@ win::LRESULT HandleMessage(Application& app, win::HWND window, win::UINT message
         app.trace.Trace(u"Taskbar re-created", 1);
         AddTrayIcon(app.ui, window);
         StartWhatIsMissing(app, window);
+        LookAgain(app, window); // a new explorer: the desktop may have changed
         return win::DefWindowProcW(window, message, wParam, lParam);
     }
     if (int command = app.commandMessages.IndexOf(message); command >= 0) {
@@ -341,8 +371,7 @@ win::LRESULT HandleMessage(Application& app, win::HWND window, win::UINT message
         FollowIdle(app, window);
         return 0;
     case win::WM_DISPLAYCHANGE:
-        app.desktopNotPanelAlone = false; // the next tick looks again
-        FollowIdle(app, window);
+        LookAgain(app, window);
         return win::DefWindowProcW(window, message, wParam, lParam);
     case win::WM_TIMER:
         if (wParam == kObservingTimerId) {

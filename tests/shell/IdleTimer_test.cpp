@@ -125,6 +125,127 @@ TEST_F(IdleTimerTest, TheTimerStopsOnlyWithTheOptionAndStartsWithATickOnTheEndin
     }
 }
 
+// A stopped timer skips ticks that would have reset the observer (paused, another session, an
+// external monitor) or gone on with it (the display off). Played with the option off and on, the
+// same sequence must give the same turns and auto-pause state: a hold half done when the state
+// began, and an auto-pause entered before it.
+TEST_F(IdleTimerTest, AStoppedTimerLeavesTheObserverAsTheSkippedTicksWould) {
+    struct Checkpoint {
+        std::size_t turns;
+        int autoPaused;
+        bool operator==(const Checkpoint& o) const {
+            return turns == o.turns && autoPaused == o.autoPaused;
+        }
+    };
+    const auto rightEdgeDown = sim::ShockSensorDriver::MakeSample(0, -40, 100);
+    for (const IdleState& state : kStates) {
+        if (state.gain || !state.stops) {
+            continue;
+        }
+        std::vector<Checkpoint> played[2];
+        for (bool option : {false, true}) {
+            SCOPED_TRACE(testing::Message() << state.name << (option ? ", option on" : ""));
+            sim::Machine machine;
+            Prepare();
+            Option(option);
+            Gain(false);
+            std::vector<Checkpoint>& seen = played[option ? 1 : 0];
+            auto checkpoint = [&] {
+                seen.push_back({M().display.ApplyLog().size(), app->engine.observation.autoPaused});
+            };
+            auto stoppedFor10s = [&](sim::IdleScript& s) {
+                s.Then([&] { state.enter(*this); }).Wait(10000).Then([&] {
+                    EXPECT_EQ(TimerRuns(), !option);
+                    state.leave(*this);
+                });
+            };
+            Start(u"", [&](sim::IdleScript& s) {
+                s.Then([&] {
+                     PostCommand(CMD_AUTOPAUSE_ON);
+                     M().shockSensorDriver.steadySample = rightEdgeDown;
+                 }).Wait(700); // about half the hold
+                stoppedFor10s(s);
+                s.Wait(600).Then(checkpoint).Wait(1000).Then(checkpoint).Then([&] {
+                    // Turned back by hand: auto-pause keeps it so.
+                    M().display.monitors[0].rotation = win::DISPLAYCONFIG_ROTATION_IDENTITY;
+                    PostToWindow(win::WM_DISPLAYCHANGE, 32, 0);
+                });
+                s.Wait(3000).Then(checkpoint);
+                stoppedFor10s(s);
+                s.Wait(3000).Then(checkpoint);
+            });
+            Unprepare();
+        }
+        SCOPED_TRACE(state.name);
+        ASSERT_EQ(played[0].size(), 4u);
+        EXPECT_EQ(played[0][1].turns, 1u) << "the hold ends in the seed's way";
+        EXPECT_EQ(played[0][2].autoPaused, 1);
+        for (std::size_t i = 0; i < played[0].size(); ++i) {
+            EXPECT_TRUE(played[1][i] == played[0][i])
+                << "checkpoint " << i << ": option on " << played[1][i].turns << " turns, "
+                << "auto-pause " << played[1][i].autoPaused << "; off " << played[0][i].turns
+                << ", " << played[0][i].autoPaused;
+        }
+    }
+}
+
+// Stopped by an external monitor that goes away unannounced (removed while the session was
+// disconnected, or while the display slept): every message that can end a stopped state makes
+// the tick that looks at the desktop again.
+TEST_F(IdleTimerTest, EveryMessageThatCanEndAStoppedStateLooksAgain) {
+    struct Event {
+        const char* name;
+        std::function<void(IdleTimerTest&)> before; // while the monitor is still there
+        std::function<void(IdleTimerTest&)> send;
+    };
+    auto nothing = [](IdleTimerTest&) {};
+    auto session = [](win::WPARAM event) {
+        return [event](IdleTimerTest& t) { t.M().session.Change(event); };
+    };
+    const Event events[] = {
+        {"console connect", session(win::WTS_CONSOLE_DISCONNECT),
+         session(win::WTS_CONSOLE_CONNECT)},
+        {"logon", nothing, session(win::WTS_SESSION_LOGON)},
+        {"unlock", session(win::WTS_SESSION_LOCK), session(win::WTS_SESSION_UNLOCK)},
+        {"resume", nothing, [](IdleTimerTest& t) { t.PostToWindow(win::WM_POWERBROADCAST, 7, 0); }},
+        {"display change", nothing,
+         [](IdleTimerTest& t) { t.PostToWindow(win::WM_DISPLAYCHANGE, 32, 0); }},
+        {"monitor power", [](IdleTimerTest& t) { t.M().session.SwitchDisplay(false); },
+         [](IdleTimerTest& t) { t.M().session.SwitchDisplay(true); }},
+        {"a new taskbar", nothing,
+         [](IdleTimerTest& t) { t.M().notificationArea.RecreateTaskbar(); }},
+    };
+    for (const Event& event : events) {
+        SCOPED_TRACE(event.name);
+        sim::Machine machine;
+        Prepare();
+        Option(true);
+        Gain(false);
+        auto since = std::make_shared<std::uint64_t>();
+        Start(u"", [&](sim::IdleScript& s) {
+            s.Then([&] { M().display.ShowExtended(); })
+                .Wait(1000)
+                .Then([&] {
+                    ASSERT_FALSE(TimerRuns());
+                    event.before(*this);
+                })
+                .Wait(1000)
+                .Then([&] {
+                    EXPECT_FALSE(TimerRuns());
+                    M().display.ShowInternalOnly(); // no message tells of it
+                    capture->Clear();
+                    *since = M().clock.Now();
+                    event.send(*this);
+                })
+                .Then([&] {
+                    EXPECT_TRUE(TimerRuns());
+                    EXPECT_TRUE(TickedAtOnce(*since)) << Joined(Trace());
+                });
+        });
+        Unprepare();
+    }
+}
+
 // In a stopped state everything but the observing still happens: a resume, a new taskbar, a
 // command and a menu choice; none of them starts the timer.
 TEST_F(IdleTimerTest, WhileStoppedEveryOtherMessageStillDoesItsWork) {
