@@ -88,6 +88,13 @@ public:
 
     // The seam's operations.
     win::UINT RegisterMessage(const char16_t* name);
+    // PeekMessageW with PM_REMOVE: what GetMessageW would answer now, without waiting.
+    bool Peek(win::MSG* msg);
+    // MsgWaitForMultipleObjectsEx's wait, always as with MWMO_INPUTAVAILABLE: `signalled`
+    // answers the index of a signalled handle or -1; the idle hook runs and the clock moves as
+    // in GetMessageW. `count` for input, WAIT_TIMEOUT, or WAIT_FAILED with nothing to wait for.
+    win::DWORD WaitForInputOrSignal(win::DWORD count, const std::function<int()>& signalled,
+                                    win::DWORD milliseconds);
     win::ATOM RegisterClass(const win::WNDCLASSEXW* windowClass);
     win::HWND Create(const char16_t* className, const char16_t* title, win::DWORD style,
                      void* param);
