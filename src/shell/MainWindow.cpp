@@ -99,7 +99,7 @@ bool NothingToObserve(const Application& app) {
     if (state.gainControlEnabled != 0) {
         return false;
     }
-    return state.paused != 0 || app.desktopNotPanelAlone || app.displayOff;
+    return state.paused != 0 || app.desktopNotPanelAlone || app.displayOff || app.profileAside;
 }
 
 void ObserveOnce(Application& app, win::HWND window);
@@ -108,7 +108,8 @@ void ObserveOnce(Application& app, win::HWND window);
 // outside the session or one off the panel does.
 bool TicksWouldReset(const Application& app) {
     const AppState& state = app.state;
-    return state.sessionActive == 0 || state.paused != 0 || app.desktopNotPanelAlone;
+    return state.sessionActive == 0 || state.paused != 0 || app.desktopNotPanelAlone ||
+           app.profileAside;
 }
 
 // Stops the observing timer when nothing is left to observe, and starts it again with a tick
@@ -150,6 +151,7 @@ void FollowIdle(Application& app, win::HWND window) {
 // the desktop again.
 void LookAgain(Application& app, win::HWND window) {
     app.desktopNotPanelAlone = false;
+    app.profileAside = false;
     FollowIdle(app, window);
 }
 
@@ -159,6 +161,13 @@ void ObserveOnce(Application& app, win::HWND window) {
     if (app.state.stopTimerWhenIdle != 0) {
         app.lastTickMs = win::GetTickCount();
         app.desktopNotPanelAlone = app.display.TickSinglePanelAnswer() == 0;
+        // Notebook mode or the cradle, while their registry values are watched: only a change
+        // of those makes a turn possible again.
+        const AppState& state = app.state;
+        app.profileAside =
+            state.sessionActive != 0 && state.paused == 0 && !app.desktopNotPanelAlone &&
+            !ProfileRotates(static_cast<PcProfile>(app.engine.observation.lastProfile)) &&
+            app.engine.profile.IsWatching();
         FollowIdle(app, window);
     }
     std::uint32_t period = 0;
@@ -411,6 +420,22 @@ win::LRESULT MainWndProc(win::HWND window, win::UINT message, win::WPARAM wParam
         return win::DefWindowProcW(window, message, wParam, lParam);
     }
     return HandleMessage(*boundApplication, window, message, wParam, lParam);
+}
+
+std::size_t CollectWaitHandles(const Application& app, win::HANDLE* handles, std::size_t room) {
+    // With the gain control on, the gain is decided at every tick: the timer never stops for
+    // the profile, and a change shows at the next tick as ever.
+    if (app.state.stopTimerWhenIdle == 0 || app.state.gainControlEnabled != 0) {
+        return 0;
+    }
+    return app.engine.profile.WaitHandles(handles, room);
+}
+
+void OnWaitHandleSignalled(Application& app, win::HANDLE handle) {
+    if (app.engine.profile.TakeSignal(handle)) {
+        app.profileAside = false; // the tick that looks, when the timer was stopped for it
+        FollowIdle(app, app.mainWindow);
+    }
 }
 
 int ObserveIntervalFromSetting(int setting) {

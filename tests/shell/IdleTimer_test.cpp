@@ -246,6 +246,76 @@ TEST_F(IdleTimerTest, EveryMessageThatCanEndAStoppedStateLooksAgain) {
     }
 }
 
+// In notebook mode and in the cradle only the button driver's values can make a turn possible
+// again, and they are watched: with the gain control off the timer stops there, and a change of
+// the values ticks at once. Where the registry refuses the watch, the timer runs on and reads
+// the values again every few seconds.
+TEST_F(IdleTimerTest, NotebookModeAndTheCradleStopTheTimerUntilTheButtonDriverWrites) {
+    constexpr const char16_t* kButtons =
+        u"SYSTEM\\CurrentControlSet\\Services\\Kvkeydrv\\Parameters\\Buttons";
+    struct Case {
+        const char* name;
+        win::DWORD product; // the system manager's word
+        const char16_t* switchKey;
+        win::DWORD aside; // the switch's report while no turn is possible
+        bool option;
+        bool refused; // the registry refuses change notifications
+        bool stops;
+    };
+    const Case cases[] = {
+        {"convertible in notebook mode", 2, u"3", 0, true, false, true},
+        {"slate in its cradle", 4, u"4", 1, true, false, true},
+        {"notebook mode, option off", 2, u"3", 0, false, false, false},
+        {"notebook mode, the watch refused", 2, u"3", 0, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::Machine machine;
+        Prepare();
+        MakeProduct(c.product);
+        Option(c.option);
+        Gain(false);
+        M().registry.notificationsRefused = c.refused;
+        auto key = [&](const char16_t* sub) { return std::u16string(kButtons) + u"\\" + sub; };
+        M().registry.SetDword(win::HKEY_LOCAL_MACHINE, kButtons, u"RotateBtnIndex", 3);
+        M().registry.SetDword(win::HKEY_LOCAL_MACHINE, kButtons, u"DockBtnIndex", 4);
+        for (const char16_t* sub : {u"3", u"4"}) {
+            M().registry.SetDword(win::HKEY_LOCAL_MACHINE, key(sub), u"SwitchState1", 1);
+            M().registry.SetDword(win::HKEY_LOCAL_MACHINE, key(sub), u"SwitchState2", 0);
+            M().registry.SetDword(win::HKEY_LOCAL_MACHINE, key(sub), u"SwitchReportState",
+                                  sub == std::u16string(c.switchKey) ? c.aside : 0);
+        }
+        M().shockSensorDriver.steadySample = sim::ShockSensorDriver::MakeSample(0, -40, 100);
+        auto wakeUps = std::make_shared<std::uint64_t>();
+        auto since = std::make_shared<std::uint64_t>();
+        Start(u"", [&](sim::IdleScript& s) {
+            s.Wait(2000)
+                .Then([&] {
+                    EXPECT_EQ(TimerRuns(), !c.stops);
+                    *wakeUps = M().windows.timerMessages;
+                })
+                .Wait(kHourMs)
+                .Then([&] {
+                    EXPECT_EQ(M().windows.timerMessages - *wakeUps, c.stops ? 0u : kHourMs / 500);
+                    EXPECT_EQ(M().display.ApplyLog().size(), 0u) << "no turn possible";
+                    capture->Clear();
+                    *since = M().clock.Now();
+                    M().registry.SetDword(win::HKEY_LOCAL_MACHINE, key(c.switchKey),
+                                          u"SwitchReportState", 1 - c.aside);
+                })
+                .Then([&] {
+                    EXPECT_TRUE(TimerRuns());
+                    if (c.stops) {
+                        EXPECT_TRUE(TickedAtOnce(*since)) << Joined(Trace());
+                    }
+                })
+                .Wait(3000)
+                .Then([&] { EXPECT_EQ(M().display.ApplyLog().size(), 1u) << "turned"; });
+        });
+        Unprepare();
+    }
+}
+
 // In a stopped state everything but the observing still happens: a resume, a new taskbar, a
 // command and a menu choice; none of them starts the timer.
 TEST_F(IdleTimerTest, WhileStoppedEveryOtherMessageStillDoesItsWork) {

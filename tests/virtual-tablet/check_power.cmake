@@ -1,6 +1,6 @@
 # Plays bench/power's hours with [Power] StopTimerWhenIdle=1: the states that only a message
-# ends must cost no wake-up (the external monitor's one: the tick that finds it), and the others
-# keep their ticks.
+# ends must cost no wake-up (the external monitor's, notebook mode's and the cradle's one with the
+# gain control off: the tick that finds it), and the others keep their ticks.
 file(GLOB scenarios ${POWER}/*.scenario)
 execute_process(COMMAND ${SIM} --power --setting "[Power] StopTimerWhenIdle=1" ${scenarios}
                 RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -10,6 +10,8 @@ endif()
 foreach(row "paused, gain off | 3600 s | 0 |" "another user's session | 3600 s | 0 |"
             "display switched off, gain off | 3600 s | 0 |"
             "external monitor, gain off | 3600 s | 1 |" "lid closed, gain off | 3600 s | 1 |"
+            "convertible in notebook mode, gain off | 3600 s | 1 |"
+            "slate docked, gain off | 3600 s | 1 |"
             "held in the hands, steady | 3600 s | 7199 |"
             "display switched off, gain on | 3600 s | 7199 |")
     string(FIND "${out}" "| ${row}" at)

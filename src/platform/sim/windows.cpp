@@ -338,6 +338,10 @@ win::DWORD WindowManager::WaitForInputOrSignal(win::DWORD count,
                                                win::DWORD milliseconds) {
     const std::uint64_t deadline =
         milliseconds == win::INFINITE ? kNever : clock_.Now() + milliseconds;
+    struct Waiting {
+        const std::function<int()>*& on;
+        ~Waiting() { on = nullptr; }
+    } waiting{waitingOn_ = &signalled};
     for (;;) {
         if (int index = signalled(); index >= 0) {
             return win::WAIT_OBJECT_0 + static_cast<win::DWORD>(index);

@@ -95,6 +95,9 @@ public:
     // in GetMessageW. `count` for input, WAIT_TIMEOUT, or WAIT_FAILED with nothing to wait for.
     win::DWORD WaitForInputOrSignal(win::DWORD count, const std::function<int()>& signalled,
                                     win::DWORD milliseconds);
+    // Whether the thread waits in MsgWaitForMultipleObjectsEx and one of its handles is
+    // signalled now: an idle step that did that has woken the loop.
+    bool WaitEnds() const { return waitingOn_ != nullptr && (*waitingOn_)() >= 0; }
     win::ATOM RegisterClass(const win::WNDCLASSEXW* windowClass);
     win::HWND Create(const char16_t* className, const char16_t* title, win::DWORD style,
                      void* param);
@@ -123,6 +126,7 @@ private:
 
     Window* Lookup(win::HWND window);
     bool NextReady(win::MSG* msg); // a queued message, or a due timer
+    const std::function<int()>* waitingOn_ = nullptr;
     std::uint64_t NextTimerDue() const;
     win::MSG Make(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) const;
 
