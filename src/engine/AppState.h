@@ -44,4 +44,9 @@ struct AppState {
     // setting.ini's [Power] FlatInterval: the observing period while the tablet lies flat and
     // still (DetectFlatRest). 0 is off.
     std::int32_t flatIntervalMs = 0;
+    // setting.ini's [Power] GainInterval, with StopTimerWhenIdle: the observing period while no
+    // turn is possible and only the antenna gain is decided (0 is off), and the period the
+    // shell has set for that now (0 while the timer runs at its own period).
+    std::int32_t gainIntervalMs = 0;
+    std::int32_t gainPacedMs = 0;
 };

@@ -102,14 +102,79 @@ bool NothingToObserve(const Application& app) {
     return state.paused != 0 || app.desktopNotPanelAlone || app.displayOff || app.profileAside;
 }
 
-void ObserveOnce(Application& app, win::HWND window);
-
 // Whether the ticks of the present state would reset the observer, as a paused tick, one
 // outside the session or one off the panel does.
 bool TicksWouldReset(const Application& app) {
     const AppState& state = app.state;
     return state.sessionActive == 0 || state.paused != 0 || app.desktopNotPanelAlone ||
            app.profileAside;
+}
+
+// What the ticks skipped since the last one would have done: a pause and resume releases an
+// auto-pause and starts every hold afresh, as long as a tick came due in between.
+void CatchUpSkippedTicks(Application& app) {
+    if (app.idleWouldReset && win::GetTickCount() - app.lastTickMs >= app.idlePeriodMs) {
+        ResetObservation(app.engine);
+    }
+    app.idleWouldReset = false;
+}
+
+// With the gain control on and GainInterval: no turn is possible, and only the gain is decided.
+bool OnlyTheGainDecides(const Application& app) {
+    const AppState& state = app.state;
+    return state.gainIntervalMs != 0 && state.gainControlEnabled != 0 && state.sessionActive != 0 &&
+           (state.paused != 0 || app.desktopNotPanelAlone || app.displayOff || app.profileAside);
+}
+
+// The period while only the gain is decided: the gain interval, or less while GainHold waits
+// for a posture, so that the wait ends when its time is up.
+std::uint32_t GainPeriodMs(const Application& app) {
+    const AppState& state = app.state;
+    auto period = static_cast<std::uint32_t>(state.gainIntervalMs);
+    const GainHoldState& hold = app.engine.gainHold;
+    if (state.detectGainHoldMs != 0 && hold.waitingGain != -1) {
+        std::uint32_t waited = win::GetTickCount() - hold.waitingSince;
+        auto holdMs = static_cast<std::uint32_t>(state.detectGainHoldMs);
+        std::uint32_t left = waited < holdMs ? holdMs - waited : 0;
+        if (left < period) {
+            period = left > win::USER_TIMER_MINIMUM ? left : win::USER_TIMER_MINIMUM;
+        }
+    }
+    return period;
+}
+
+void ObserveOnce(Application& app, win::HWND window);
+
+// The timer at the gain interval while only the gain is decided, and back at its own period,
+// with a tick at once, when a turn is possible again.
+void FollowGainPace(Application& app, win::HWND window) {
+    AppState& state = app.state;
+    if (OnlyTheGainDecides(app)) {
+        if (state.gainPacedMs == 0) {
+            app.idleWouldReset = false;
+            std::int32_t period = app.engine.observation.detection.timerPeriodMs;
+            app.idlePeriodMs =
+                static_cast<std::uint32_t>(period != 0 ? period : state.observeIntervalMs);
+            app.engine.observation.detection.timerPeriodMs = 0;
+            app.trace.Trace(u"* Observing Timer Slowed : Gain Only", 1);
+        }
+        app.idleWouldReset = app.idleWouldReset || TicksWouldReset(app);
+        std::uint32_t period = GainPeriodMs(app);
+        if (period != static_cast<std::uint32_t>(state.gainPacedMs) &&
+            win::SetTimer(window, kObservingTimerId, period, nullptr) != 0) {
+            state.gainPacedMs = static_cast<std::int32_t>(period);
+        }
+        return;
+    }
+    if (state.gainPacedMs == 0) {
+        return;
+    }
+    state.gainPacedMs = 0;
+    app.trace.Trace(u"* Observing Timer Restarted", 1);
+    CatchUpSkippedTicks(app);
+    win::SetTimer(window, kObservingTimerId, static_cast<win::UINT>(state.observeIntervalMs),
+                  nullptr);
+    ObserveOnce(app, window);
 }
 
 // Stops the observing timer when nothing is left to observe, and starts it again with a tick
@@ -127,23 +192,24 @@ void FollowIdle(Application& app, win::HWND window) {
             static_cast<std::uint32_t>(period != 0 ? period : app.state.observeIntervalMs);
         win::KillTimer(window, kObservingTimerId);
         app.observingTimerStarted = false;
+        app.state.gainPacedMs = 0;
         app.engine.observation.detection.timerPeriodMs =
             0; // it starts again at the observing interval
         app.trace.Trace(u"* Observing Timer Stopped : Idle", 1);
     }
     if (idle) {
         app.idleWouldReset = app.idleWouldReset || TicksWouldReset(app);
-    } else if (app.observingTimerIdle) {
+        return;
+    }
+    if (app.observingTimerIdle) {
         app.observingTimerIdle = false;
         app.trace.Trace(u"* Observing Timer Restarted", 1);
-        // What the skipped ticks would have done: a pause and resume releases an auto-pause
-        // and starts every hold afresh, as long as a tick came due in between.
-        if (app.idleWouldReset && win::GetTickCount() - app.lastTickMs >= app.idlePeriodMs) {
-            ResetObservation(app.engine);
-        }
+        CatchUpSkippedTicks(app);
         StartWhatIsMissing(app, window);
         ObserveOnce(app, window);
+        return;
     }
+    FollowGainPace(app, window);
 }
 
 // A change that may have ended the state the timer stopped in without its own message (a
@@ -171,7 +237,8 @@ void ObserveOnce(Application& app, win::HWND window) {
         FollowIdle(app, window);
     }
     std::uint32_t period = 0;
-    if (!app.observingTimerIdle && TakeObservingPeriodChange(app.engine, period)) {
+    if (!app.observingTimerIdle && app.state.gainPacedMs == 0 &&
+        TakeObservingPeriodChange(app.engine, period)) {
         win::SetTimer(window, kObservingTimerId, period, nullptr);
     }
 }
@@ -423,9 +490,10 @@ win::LRESULT MainWndProc(win::HWND window, win::UINT message, win::WPARAM wParam
 }
 
 std::size_t CollectWaitHandles(const Application& app, win::HANDLE* handles, std::size_t room) {
-    // With the gain control on, the gain is decided at every tick: the timer never stops for
-    // the profile, and a change shows at the next tick as ever.
-    if (app.state.stopTimerWhenIdle == 0 || app.state.gainControlEnabled != 0) {
+    // With the gain control on, the gain is decided at every tick: without GainInterval the
+    // timer never slows for the profile, and a change shows at the next tick as ever.
+    if (app.state.stopTimerWhenIdle == 0 ||
+        (app.state.gainControlEnabled != 0 && app.state.gainIntervalMs == 0)) {
         return 0;
     }
     return app.engine.profile.WaitHandles(handles, room);
@@ -435,6 +503,9 @@ void OnWaitHandleSignalled(Application& app, win::HANDLE handle) {
     if (app.engine.profile.TakeSignal(handle)) {
         app.profileAside = false; // the tick that looks, when the timer was stopped for it
         FollowIdle(app, app.mainWindow);
+        if (app.state.gainPacedMs != 0) {
+            ObserveOnce(app, app.mainWindow); // the cradle's gain at once
+        }
     }
 }
 

@@ -67,6 +67,14 @@ void ReadRunSettings(Application& app) {
     if (state.flatIntervalMs != 0) {
         trace.TraceValue(u"INI::Power Flat Interval =", state.flatIntervalMs, 1);
     }
+    // The same range as FlatInterval; only the stopped timer's states know when no turn is
+    // possible, so it needs StopTimerWhenIdle.
+    if (state.stopTimerWhenIdle != 0) {
+        state.gainIntervalMs = FlatIntervalSetting(app.settings.GetPowerSetting(u"GainInterval"));
+        if (state.gainIntervalMs != 0) {
+            trace.TraceValue(u"INI::Power Gain Interval =", state.gainIntervalMs, 1);
+        }
+    }
 
     state.showTrayIcon = app.settings.GetSystemSetting(u"HideTTIcon") == 1 ? 0 : 1;
     state.iconColourLocked = SystemFlag(app, u"DisableTTIconColorChange");

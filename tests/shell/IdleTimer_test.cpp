@@ -15,6 +15,8 @@ using shelltest::Joined;
 using Lines = std::vector<std::u16string>;
 
 constexpr std::uint64_t kHourMs = 3600000;
+constexpr const char16_t* kButtons =
+    u"SYSTEM\\CurrentControlSet\\Services\\Kvkeydrv\\Parameters\\Buttons";
 
 class IdleTimerTest : public AppTest {
 public:
@@ -251,8 +253,6 @@ TEST_F(IdleTimerTest, EveryMessageThatCanEndAStoppedStateLooksAgain) {
 // the values ticks at once. Where the registry refuses the watch, the timer runs on and reads
 // the values again every few seconds.
 TEST_F(IdleTimerTest, NotebookModeAndTheCradleStopTheTimerUntilTheButtonDriverWrites) {
-    constexpr const char16_t* kButtons =
-        u"SYSTEM\\CurrentControlSet\\Services\\Kvkeydrv\\Parameters\\Buttons";
     struct Case {
         const char* name;
         win::DWORD product; // the system manager's word
@@ -311,6 +311,97 @@ TEST_F(IdleTimerTest, NotebookModeAndTheCradleStopTheTimerUntilTheButtonDriverWr
                 })
                 .Wait(3000)
                 .Then([&] { EXPECT_EQ(M().display.ApplyLog().size(), 1u) << "turned"; });
+        });
+        Unprepare();
+    }
+}
+
+// GainInterval: with the gain control on, a state in which no turn is possible still decides
+// the gain, at the gain interval; the end of the state ticks at once and the timer runs at its
+// own period again. Without StopTimerWhenIdle the key does nothing.
+TEST_F(IdleTimerTest, WhileOnlyTheGainIsDecidedTheTimerRunsAtTheGainInterval) {
+    constexpr std::uint64_t kGainMs = 5000;
+    for (bool option : {true, false}) {
+        for (const IdleState& state : kStates) {
+            if (!state.gain || state.stops) {
+                continue; // the states that keep the timer running for the gain
+            }
+            SCOPED_TRACE(testing::Message() << state.name << (option ? "" : ", option off"));
+            sim::Machine machine;
+            Prepare();
+            Option(option);
+            settingIni += std::string(option ? "" : "[Power]\r\n") + "GainInterval=5000\r\n";
+            WriteSettingIni();
+            Gain(true);
+            auto wakeUps = std::make_shared<std::uint64_t>();
+            auto since = std::make_shared<std::uint64_t>();
+            Start(u"", [&](sim::IdleScript& s) {
+                s.Then([&] {
+                     EXPECT_EQ(app->state.gainIntervalMs, option ? 5000 : 0);
+                     state.enter(*this);
+                 })
+                    .Wait(1000)
+                    .Then([&] { *wakeUps = M().windows.timerMessages; })
+                    .Wait(kHourMs)
+                    .Then([&] {
+                        EXPECT_EQ(M().windows.timerMessages - *wakeUps,
+                                  kHourMs / (option ? kGainMs : 500));
+                        capture->Clear();
+                        *since = M().clock.Now();
+                        state.leave(*this);
+                    })
+                    .Then([&] {
+                        if (option) {
+                            EXPECT_TRUE(TickedAtOnce(*since)) << Joined(Trace());
+                        }
+                        *wakeUps = M().windows.timerMessages;
+                    })
+                    .Wait(10000)
+                    .Then([&] { EXPECT_EQ(M().windows.timerMessages - *wakeUps, 20u); });
+            });
+            Unprepare();
+        }
+    }
+}
+
+// Laid flat while paced, the gain goes low within one gain interval plus GainHold's hold; set in
+// the cradle, where the button driver reports it, it goes high at once.
+TEST_F(IdleTimerTest, AtTheGainIntervalTheGainStillFollowsTheTablet) {
+    constexpr std::uint64_t kGainMs = 5000;
+    for (int holdMs : {0, 3000, 8000}) {
+        SCOPED_TRACE(testing::Message() << "GainHold " << holdMs);
+        sim::Machine machine;
+        Prepare();
+        Option(true);
+        settingIni += "GainInterval=5000\r\n";
+        if (holdMs != 0) {
+            settingIni += "[Detection]\r\nGainHold=" + std::to_string(holdMs) + "\r\n";
+        }
+        WriteSettingIni();
+        Gain(true);
+        M().shockSensorDriver.steadySample = sim::ShockSensorDriver::MakeSample(0, -40, 100);
+        Start(u"", [&](sim::IdleScript& s) {
+            s.Wait(20000)
+                .Then([&] {
+                    ASSERT_EQ(M().embeddedController.gain, 1u) << "held up: high";
+                    Pause();
+                })
+                .Wait(12345) // paced, at some phase of the gain interval
+                .Then([&] {
+                    EXPECT_EQ(app->state.gainPacedMs, static_cast<std::int32_t>(kGainMs));
+                    M().shockSensorDriver.steadySample =
+                        sim::ShockSensorDriver::MakeSample(0, 0, 64);
+                })
+                .Wait(kGainMs + static_cast<std::uint64_t>(holdMs))
+                .Then([&] {
+                    EXPECT_EQ(M().embeddedController.gain, 0u) << "laid flat: low";
+                    M().embeddedController.switchStatus = sim::EmbeddedController::kCradle;
+                    M().registry.SetDword(win::HKEY_LOCAL_MACHINE, kButtons, u"DockBtnIndex", 4);
+                    M().registry.SetDword(win::HKEY_LOCAL_MACHINE,
+                                          kButtons + std::u16string(u"\\4"), u"SwitchReportState",
+                                          1);
+                })
+                .Then([&] { EXPECT_EQ(M().embeddedController.gain, 1u) << "in the cradle"; });
         });
         Unprepare();
     }

@@ -365,6 +365,9 @@ win::DWORD WindowManager::WaitForInputOrSignal(win::DWORD count,
                           signalled() >= 0)) {
                 continue;
             }
+            if (NextTimerDue() != next) {
+                continue; // a step set or stopped a timer: the hook sees the new due time
+            }
             if (next <= clock_.Now()) {
                 return win::WAIT_OBJECT_0 + count;
             }
