@@ -21,7 +21,8 @@
 ;
 ; The choice page (and its switches, for /S): /ROTATION=steadier writes the detection lines that
 ; docs/detection.md recommends into each setting.ini, /ROTATION=delivered leaves the rotation as
-; shipped; /IDLETIMER=stop writes [Power] StopTimerWhenIdle=1, /IDLETIMER=keep leaves it out.
+; shipped; /IDLETIMER=stop writes [Power] StopTimerWhenIdle=1 and GainInterval=10000,
+; /IDLETIMER=keep leaves them out.
 ; Without a switch an upgrade keeps the choice recorded in the uninstall key, and a first install
 ; takes the delivered behaviour.
 
@@ -193,6 +194,7 @@ Var MadeFolder ; the outermost folder this installation made, "" when it made no
     ${EndIf}
     ${If} $StopTimerWhenIdle == 1
       WriteINIStr "$R2" "Power" "StopTimerWhenIdle" "1"
+      WriteINIStr "$R2" "Power" "GainInterval" "10000"
     ${EndIf}
     ${If} ${Errors}
       !insertmacro Fail "Could not write the chosen lines into $R2."

@@ -328,11 +328,11 @@ doc_lines() {
                           { print section "|" $0 }'
 }
 # What a shipped setting.ini holds with the choices: the steadier lines over its own (1 or 0),
-# and [Power] StopTimerWhenIdle=1 (1 or 0).
+# and the battery choice's [Power] StopTimerWhenIdle=1 and GainInterval=10000 (1 or 0).
 with_choices() { # shipped file, steadier, stop the idle timer
     local lines=""
     [ "$2" = 1 ] && lines=$(doc_lines)
-    [ "$3" = 1 ] && lines=$(printf '%s\nPower|StopTimerWhenIdle=1' "$lines")
+    [ "$3" = 1 ] && lines=$(printf '%s\nPower|StopTimerWhenIdle=1\nPower|GainInterval=10000' "$lines")
     ini_entries "$1" | LINES_OVER="$lines" awk '
         BEGIN { n = split(ENVIRON["LINES_OVER"], e, "\n")
                 for (i = 1; i <= n; i++) if (e[i] != "") { k = e[i]; sub(/=.*/, "", k); over[k] = e[i] } }
