@@ -382,10 +382,10 @@ Function ChoicePage
   Pop $0
   ${NSD_CreateCheckbox} 0 48u 100% 12u "Save &battery while nothing can turn"
   Pop $StopTimerBox
-  ${NSD_CreateLabel} 12u 61u -12u 36u "No wake-ups while the picture cannot turn: while \
-      rotation is paused, another user is at the computer, an external monitor is in use or the \
-      display is off (as far as the antenna gain control allows), Orientix stops looking at the \
-      sensor, and looks again as soon as that ends."
+  ${NSD_CreateLabel} 12u 61u -12u 36u "While the picture cannot turn (paused, another user, an \
+      external monitor, the display off, a notebook or a docked tablet), Orientix no longer wakes \
+      7,200 times an hour: not at all, or, on a tablet whose antenna it sets, every ten seconds \
+      (360 an hour)."
   Pop $0
   ${NSD_CreateLabel} 0 102u 100% 24u "Administrators find these lines in setting.ini of each \
       language folder; installing again changes the choice."
