@@ -754,7 +754,7 @@ w "$setup_old" /S /ROTATION=steadier /IDLETIMER=stop >/dev/null
 rc=$?
 check "$old_version /S /ROTATION=steadier /IDLETIMER=stop: installed, the choices recorded" eval \
     '[ $rc -eq 0 ] && recorded_choices 0x1/0x1'
-check "each setting.ini holds the recommended lines of docs/detection.md and StopTimerWhenIdle=1" \
+check "each setting.ini holds the recommended lines of docs/detection.md and the battery choice's" \
     eval 'has_choices English 1 1 && has_choices German 1 1'
 check "the German setting.ini stays UTF-16LE with its byte-order mark" test \
     "$(head -c 2 "$instdir/German/setting.ini" | od -An -tx1 | tr -d ' ')" = fffe
