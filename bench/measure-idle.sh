@@ -4,6 +4,10 @@
 #   orientix idle       running, not paused, [Power] StopTimerWhenIdle off (the timer runs)
 #   orientix paused     paused (the stored choice), the gain control off, the option off
 #   paused, option on   the same with [Power] StopTimerWhenIdle=1 (no timer while paused)
+#   notebook            a convertible in notebook mode (the button driver's values), not paused,
+#                       the gain control off, the option off
+#   notebook, option on the same with StopTimerWhenIdle=1 (no timer; the loop waits on the
+#                       values' change notifications)
 #   floor, timer        floor_tray.exe
 #   floor, no timer     floor_tray.exe /notimer
 # Each runs alone for the given seconds (after a settling time), in turns over the rounds, so
@@ -32,6 +36,7 @@ running=
 cleanup() {
     [ -z "$running" ] || kill "$running" 2>/dev/null || true
     "$wine" reg delete 'HKLM\SYSTEM\CurrentControlSet\Services\KVGLDisk' /f >/dev/null 2>&1 || true
+    "$wine" reg delete 'HKLM\SYSTEM\CurrentControlSet\Services\Kvkeydrv' /f >/dev/null 2>&1 || true
     "$wine" reg delete 'HKLM\Software\Korvane' /f >/dev/null 2>&1 || true
     "$wine" reg delete 'HKCU\Software\Korvane' /f >/dev/null 2>&1 || true
     [ -z "$bench_dir" ] || rm -rf "$bench_dir"
@@ -86,14 +91,29 @@ server_pid() {
         fi
     done
 }
-# The settings of one orientix run: gain off, the option as given, paused or not.
-prepare_orientix() { # option paused
+buttons='HKLM\SYSTEM\CurrentControlSet\Services\Kvkeydrv\Parameters\Buttons'
+# The settings of one orientix run: gain off, the option as given, paused or not, a slate or a
+# convertible in notebook mode.
+prepare_orientix() { # option paused [notebook]
     printf '%s' "$shipped_ini" | sed 's/^EnableGainControl=1/EnableGainControl=0/' \
         >"$bench_dir/English/setting.ini"
     if [ "$1" = 1 ]; then
         printf '\r\n[Power]\r\nStopTimerWhenIdle=1\r\n' >>"$bench_dir/English/setting.ini"
     fi
     reg 'HKCU\Software\Korvane\Orientix' /v Pause /t REG_DWORD /d "$2"
+    if [ "${3:-0}" = 1 ]; then
+        reg 'HKLM\Software\Korvane\PXM' /v Type /t REG_DWORD /d 2
+        reg "$buttons" /v RotateBtnIndex /t REG_DWORD /d 3
+        reg "$buttons" /v DockBtnIndex /t REG_DWORD /d 4
+        for b in 3 4; do
+            reg "$buttons\\$b" /v SwitchState1 /t REG_DWORD /d 1
+            reg "$buttons\\$b" /v SwitchState2 /t REG_DWORD /d 0
+            reg "$buttons\\$b" /v SwitchReportState /t REG_DWORD /d 0
+        done
+    else
+        reg 'HKLM\Software\Korvane\PXM' /v Type /t REG_DWORD /d 4
+        "$wine" reg delete 'HKLM\SYSTEM\CurrentControlSet\Services\Kvkeydrv' /f >/dev/null 2>&1 || true
+    fi
 }
 measure() { # label exe [arguments]: CPU ticks of the program and of wineserver in the window
     local label=$1 exe=$2
@@ -117,7 +137,8 @@ measure() { # label exe [arguments]: CPU ticks of the program and of wineserver 
 }
 
 declare -A program_ticks server_ticks
-labels=("orientix idle" "orientix paused" "paused, option on" "floor, timer" "floor, no timer")
+labels=("orientix idle" "orientix paused" "paused, option on" "notebook" "notebook, option on"
+        "floor, timer" "floor, no timer")
 for label in "${labels[@]}"; do program_ticks[$label]=0; server_ticks[$label]=0; done
 for round in $(seq "$rounds"); do
     for label in "${labels[@]}"; do
@@ -125,6 +146,8 @@ for round in $(seq "$rounds"); do
         "orientix idle") prepare_orientix 0 0; line=$(measure x orientix.exe) ;;
         "orientix paused") prepare_orientix 0 1; line=$(measure x orientix.exe) ;;
         "paused, option on") prepare_orientix 1 1; line=$(measure x orientix.exe) ;;
+        "notebook") prepare_orientix 0 0 1; line=$(measure x orientix.exe) ;;
+        "notebook, option on") prepare_orientix 1 0 1; line=$(measure x orientix.exe) ;;
         "floor, timer") line=$(measure x floor_tray.exe) ;;
         "floor, no timer") line=$(measure x floor_tray.exe /notimer) ;;
         esac

@@ -26,7 +26,8 @@
 ;
 ; The choice page (and its switches, for /S): /ROTATION=steadier writes the detection lines that
 ; docs/detection.md recommends into each setting.ini, /ROTATION=delivered leaves the rotation as
-; shipped; /IDLETIMER=stop writes [Power] StopTimerWhenIdle=1, /IDLETIMER=keep leaves it out;
+; shipped; /IDLETIMER=stop writes [Power] StopTimerWhenIdle=1 and GainInterval=10000,
+; /IDLETIMER=keep leaves them out.
 ; /PAUSEMARK=show writes [System] ShowPauseMark=1, /PAUSEMARK=hide leaves it as shipped;
 ; /ASKTURN=ask writes [Offer] AskBeforeTurn=1, /ASKTURN=turn leaves it out.
 ; Without a switch an upgrade keeps the choice recorded in the uninstall key, and a first install
@@ -141,15 +142,14 @@ LangString TEXT_STEADIER_NOTE ${LANG_GERMAN} "Weniger Drehungen, die Sie nicht w
     bis zu einer Drehung, die Sie wollen."
 LangString TEXT_BATTERY ${LANG_ENGLISH} "Save &battery while nothing can turn"
 LangString TEXT_BATTERY ${LANG_GERMAN} "&Akku sparen, solange sich nichts drehen kann"
-LangString TEXT_BATTERY_NOTE ${LANG_ENGLISH} "No wake-ups while the picture cannot turn: while \
-    rotation is paused, another user is at the computer, an external monitor is in use or the \
-    display is off (as far as the antenna gain control allows), Orientix stops looking at the \
-    sensor, and looks again as soon as that ends."
-LangString TEXT_BATTERY_NOTE ${LANG_GERMAN} "Kein Aufwachen, solange sich das Bild nicht drehen \
-    kann: Solange die Drehung angehalten ist, ein anderer Benutzer am Computer ist, ein externer \
-    Bildschirm benutzt wird oder die Anzeige aus ist (soweit die Steuerung der \
-    Antennenverstärkung es erlaubt), fragt Orientix den Sensor nicht ab, und es fragt wieder, \
-    sobald das vorbei ist."
+LangString TEXT_BATTERY_NOTE ${LANG_ENGLISH} "While the picture cannot turn (paused, another \
+    user, an external monitor, the display off, a notebook or a docked tablet), Orientix no \
+    longer wakes 7,200 times an hour: not at all, or, on a tablet whose antenna it sets, every ten \
+    seconds (360 an hour)."
+LangString TEXT_BATTERY_NOTE ${LANG_GERMAN} "Solange sich das Bild nicht drehen kann (angehalten, \
+    ein anderer Benutzer, ein externer Bildschirm, die Anzeige aus, ein Notebook oder ein Tablet \
+    in der Dockingstation), wacht Orientix nicht mehr 7.200-mal in der Stunde auf: gar nicht, \
+    oder auf einem Tablet, dessen Antenne es einstellt, alle zehn Sekunden (360-mal)."
 LangString TEXT_PAUSE_MARK ${LANG_ENGLISH} "Show a &pause mark on the icon while rotation is paused"
 LangString TEXT_PAUSE_MARK ${LANG_GERMAN} "Bei angehaltener Drehung ein &Pausezeichen am Symbol zeigen"
 LangString TEXT_ASK_TURN ${LANG_ENGLISH} "&Ask before turning: a tap on a button takes each turn"
@@ -419,6 +419,7 @@ Var IdleTimerWords
     ${EndIf}
     ${If} $StopTimerWhenIdle == 1
       WriteINIStr "$R2" "Power" "StopTimerWhenIdle" "1"
+      WriteINIStr "$R2" "Power" "GainInterval" "10000"
     ${EndIf}
     ${If} $ShowPauseMark == 1
       WriteINIStr "$R2" "System" "ShowPauseMark" "1"

@@ -12,6 +12,27 @@ bool CProfileCache::IsWatching() const {
     return true;
 }
 
+std::size_t CProfileCache::WaitHandles(win::HANDLE* handles, std::size_t room) const {
+    std::size_t count = 0;
+    for (const Watch& watch : watches) {
+        if (watch.armed && count < room) {
+            handles[count++] = watch.event;
+        }
+    }
+    return count;
+}
+
+bool CProfileCache::TakeSignal(win::HANDLE event) {
+    for (Watch& watch : watches) {
+        if (watch.armed && watch.event == event) {
+            watch.armed = false;
+            valid = false;
+            return true;
+        }
+    }
+    return false;
+}
+
 PcProfile CProfileCache::GetPcProfile(int varexMode) {
     // Without the platform's data nothing is read from the registry: nothing to keep.
     if (keypanel.IsDetected() == 0) {

@@ -12,6 +12,7 @@
 #include "platform/types.h"
 #include "support/CKeyWatch.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class CProfileCache {
@@ -27,6 +28,13 @@ public:
     void Invalidate() { valid = false; }
     // Whether every key the profile is read from is watched now (no periodic re-read).
     bool IsWatching() const;
+    // The events of the watches set up now, for a wait that also ends on a change (at most
+    // kWaitHandles); their count.
+    static constexpr std::size_t kWaitHandles = 2;
+    std::size_t WaitHandles(win::HANDLE* handles, std::size_t room) const;
+    // A wait ended on one of those events (and so took its signal): the change is kept for the
+    // next GetPcProfile. False for any other handle.
+    bool TakeSignal(win::HANDLE event);
 
     // How often the values are read again while a key cannot be watched.
     static constexpr std::uint32_t kRereadMs = 2000;

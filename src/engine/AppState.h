@@ -56,4 +56,9 @@ struct AppState {
     // setting.ini's [System] ShowPauseMark: while paused the tray icon shows a pause mark and
     // its tip says so. 0 is off.
     std::int32_t showPauseMark = 0;
+    // setting.ini's [Power] GainInterval, with StopTimerWhenIdle: the observing period while no
+    // turn is possible and only the antenna gain is decided (0 is off), and the period the
+    // shell has set for that now (0 while the timer runs at its own period).
+    std::int32_t gainIntervalMs = 0;
+    std::int32_t gainPacedMs = 0;
 };

@@ -37,11 +37,15 @@ bool InCradle(const CShockSensor& sensor) {
 }
 
 // The longest time between two gain steps that a hold may span: two observing periods (the
-// period is at most the observing interval, an hour at most counted), or HoldGap when it is
-// longer. A shorter HoldGap would start every wait afresh at every step and hold the gain for
-// ever.
+// period is at most the observing interval or the gain interval, an hour at most counted), or
+// HoldGap when it is longer. A shorter HoldGap would start every wait afresh at every step and hold
+// the gain for ever.
 int GainStepGapMs(const AppState& state) {
-    std::int64_t twoPeriods = 2LL * state.observeIntervalMs;
+    // While only the gain is decided, the steps come a gain interval apart.
+    std::int64_t period = state.gainPacedMs != 0 && state.gainIntervalMs > state.observeIntervalMs
+                              ? state.gainIntervalMs
+                              : state.observeIntervalMs;
+    std::int64_t twoPeriods = 2LL * period;
     std::int64_t gap = twoPeriods < 3600000 ? twoPeriods : 3600000;
     return static_cast<int>(state.detectHoldGapMs > gap ? state.detectHoldGapMs : gap);
 }

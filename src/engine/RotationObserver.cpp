@@ -132,6 +132,11 @@ int CheckProfile(const CDebugTrace& trace, PcProfile profile, int& mirrored) {
     return rule.allowed ? 1 : 0;
 }
 
+bool ProfileRotates(PcProfile profile) {
+    return profile >= PROFILE_SLATE_UNDOCKED && profile <= PROFILE_UNKNOWN &&
+           kProfileRules[profile].allowed;
+}
+
 void ResetObservation(ObservationState& observation) {
     observation.prevGravityDir = -1;
     observation.sameGravityCount = 0;

@@ -34,6 +34,9 @@ Direction MirrorDirection(Direction direction);
 // ever sets `mirrored` to 1). Writes the profile's trace line.
 int CheckProfile(const CDebugTrace& trace, PcProfile profile, int& mirrored);
 
+// Whether the profile lets the screen turn, without a trace line.
+bool ProfileRotates(PcProfile profile);
+
 // Everything but the last profile back to its initial value.
 void ResetObservation(ObservationState& observation);
 void ResetObservation(RotationEngine& engine);

@@ -121,6 +121,18 @@ inline constexpr UINT SMTO_ABORTIFHUNG = 0x0002;
 LRESULT SendMessageTimeoutW(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
                             UINT timeoutMs, ULONG_PTR* result);
 BOOL GetMessageW(MSG* msg, HWND window, UINT filterMin, UINT filterMax);
+inline constexpr UINT PM_REMOVE = 0x0001;
+// A queued message (removed with PM_REMOVE), or 0 at once when none is; messages sent from
+// other threads are delivered meanwhile.
+BOOL PeekMessageW(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT remove);
+inline constexpr DWORD QS_ALLINPUT = 0x04FF;
+inline constexpr DWORD MWMO_INPUTAVAILABLE = 0x0004;
+// Waits until one of the handles is signalled (WAIT_OBJECT_0 + its index; an auto-reset event
+// is reset by it), or input is queued (WAIT_OBJECT_0 + count; with MWMO_INPUTAVAILABLE also
+// input already there before the call), or the time runs out (WAIT_TIMEOUT). The handles are
+// looked at first, in order. At most 63 handles; WAIT_FAILED on a bad handle.
+DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD milliseconds,
+                                  DWORD wakeMask, DWORD flags);
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageW(const MSG* msg);
 void PostQuitMessage(int exitCode);

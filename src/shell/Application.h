@@ -68,7 +68,13 @@ struct Application {
     bool observingTimerIdle = false;
     bool desktopNotPanelAlone = false;
     bool displayOff = false;
+    bool profileAside = false; // notebook mode or docked, its values watched
     void* powerNotification = nullptr;
+    // What the stopped timer skips: when the last tick ran, the period it ran at, and whether a
+    // state the timer stopped in resets the observer at every tick.
+    std::uint32_t lastTickMs = 0;
+    std::uint32_t idlePeriodMs = 0;
+    bool idleWouldReset = false;
 };
 
 // The trace's prefix and where its level is read.

@@ -6,6 +6,7 @@
 #include "platform/process.h"
 #include "platform/session.h"
 #include "platform/strings.h"
+#include "platform/time.h"
 #include "platform/windows.h"
 #include "shell/Application.h"
 #include "shell/Startup.h"
@@ -147,10 +148,83 @@ bool NothingToObserve(const Application& app) {
     if (state.gainControlEnabled != 0) {
         return false;
     }
-    return state.paused != 0 || app.desktopNotPanelAlone || app.displayOff;
+    return state.paused != 0 || app.desktopNotPanelAlone || app.displayOff || app.profileAside;
+}
+
+// Whether the ticks of the present state would reset the observer, as a paused tick, one
+// outside the session or one off the panel does.
+bool TicksWouldReset(const Application& app) {
+    const AppState& state = app.state;
+    return state.sessionActive == 0 || state.paused != 0 || app.desktopNotPanelAlone ||
+           app.profileAside;
+}
+
+// What the ticks skipped since the last one would have done: a pause and resume releases an
+// auto-pause and starts every hold afresh, as long as a tick came due in between.
+void CatchUpSkippedTicks(Application& app) {
+    if (app.idleWouldReset && win::GetTickCount() - app.lastTickMs >= app.idlePeriodMs) {
+        ResetObservation(app.engine);
+    }
+    app.idleWouldReset = false;
+}
+
+// With the gain control on and GainInterval: no turn is possible, and only the gain is decided.
+bool OnlyTheGainDecides(const Application& app) {
+    const AppState& state = app.state;
+    return state.gainIntervalMs != 0 && state.gainControlEnabled != 0 && state.sessionActive != 0 &&
+           (state.paused != 0 || app.desktopNotPanelAlone || app.displayOff || app.profileAside);
+}
+
+// The period while only the gain is decided: the gain interval, or less while GainHold waits
+// for a posture, so that the wait ends when its time is up.
+std::uint32_t GainPeriodMs(const Application& app) {
+    const AppState& state = app.state;
+    auto period = static_cast<std::uint32_t>(state.gainIntervalMs);
+    const GainHoldState& hold = app.engine.gainHold;
+    if (state.detectGainHoldMs != 0 && hold.waitingGain != -1) {
+        std::uint32_t waited = win::GetTickCount() - hold.waitingSince;
+        auto holdMs = static_cast<std::uint32_t>(state.detectGainHoldMs);
+        std::uint32_t left = waited < holdMs ? holdMs - waited : 0;
+        if (left < period) {
+            period = left > win::USER_TIMER_MINIMUM ? left : win::USER_TIMER_MINIMUM;
+        }
+    }
+    return period;
 }
 
 void ObserveOnce(Application& app, win::HWND window);
+
+// The timer at the gain interval while only the gain is decided, and back at its own period,
+// with a tick at once, when a turn is possible again.
+void FollowGainPace(Application& app, win::HWND window) {
+    AppState& state = app.state;
+    if (OnlyTheGainDecides(app)) {
+        if (state.gainPacedMs == 0) {
+            app.idleWouldReset = false;
+            std::int32_t period = app.engine.observation.detection.timerPeriodMs;
+            app.idlePeriodMs =
+                static_cast<std::uint32_t>(period != 0 ? period : state.observeIntervalMs);
+            app.engine.observation.detection.timerPeriodMs = 0;
+            app.trace.Trace(u"* Observing Timer Slowed : Gain Only", 1);
+        }
+        app.idleWouldReset = app.idleWouldReset || TicksWouldReset(app);
+        std::uint32_t period = GainPeriodMs(app);
+        if (period != static_cast<std::uint32_t>(state.gainPacedMs) &&
+            win::SetTimer(window, kObservingTimerId, period, nullptr) != 0) {
+            state.gainPacedMs = static_cast<std::int32_t>(period);
+        }
+        return;
+    }
+    if (state.gainPacedMs == 0) {
+        return;
+    }
+    state.gainPacedMs = 0;
+    app.trace.Trace(u"* Observing Timer Restarted", 1);
+    CatchUpSkippedTicks(app);
+    win::SetTimer(window, kObservingTimerId, static_cast<win::UINT>(state.observeIntervalMs),
+                  nullptr);
+    ObserveOnce(app, window);
+}
 
 // Stops the observing timer when nothing is left to observe, and starts it again with a tick
 // at once when something is. Without the option the timer runs as it always has.
@@ -161,17 +235,39 @@ void FollowIdle(Application& app, win::HWND window) {
     bool idle = NothingToObserve(app);
     if (idle && !app.observingTimerIdle) {
         app.observingTimerIdle = true;
+        app.idleWouldReset = false;
+        std::int32_t period = app.engine.observation.detection.timerPeriodMs;
+        app.idlePeriodMs =
+            static_cast<std::uint32_t>(period != 0 ? period : app.state.observeIntervalMs);
         win::KillTimer(window, kObservingTimerId);
         app.observingTimerStarted = false;
+        app.state.gainPacedMs = 0;
         app.engine.observation.detection.timerPeriodMs =
             0; // it starts again at the observing interval
         app.trace.Trace(u"* Observing Timer Stopped : Idle", 1);
-    } else if (!idle && app.observingTimerIdle) {
+    }
+    if (idle) {
+        app.idleWouldReset = app.idleWouldReset || TicksWouldReset(app);
+        return;
+    }
+    if (app.observingTimerIdle) {
         app.observingTimerIdle = false;
         app.trace.Trace(u"* Observing Timer Restarted", 1);
+        CatchUpSkippedTicks(app);
         StartWhatIsMissing(app, window);
         ObserveOnce(app, window);
+        return;
     }
+    FollowGainPace(app, window);
+}
+
+// A change that may have ended the state the timer stopped in without its own message (a
+// monitor removed while the session was away or the display slept): the next tick looks at
+// the desktop again.
+void LookAgain(Application& app, win::HWND window) {
+    app.desktopNotPanelAlone = false;
+    app.profileAside = false;
+    FollowIdle(app, window);
 }
 
 void RegisterPowerNotification(Application& app, win::HWND window);
@@ -208,11 +304,20 @@ void ObserveOnce(Application& app, win::HWND window) {
     }
     ObservingTick(app.engine);
     if (app.state.stopTimerWhenIdle != 0) {
+        app.lastTickMs = win::GetTickCount();
         app.desktopNotPanelAlone = app.display.TickSinglePanelAnswer() == 0;
+        // Notebook mode or the cradle, while their registry values are watched: only a change
+        // of those makes a turn possible again.
+        const AppState& state = app.state;
+        app.profileAside =
+            state.sessionActive != 0 && state.paused == 0 && !app.desktopNotPanelAlone &&
+            !ProfileRotates(static_cast<PcProfile>(app.engine.observation.lastProfile)) &&
+            app.engine.profile.IsWatching();
         FollowIdle(app, window);
     }
     std::uint32_t period = 0;
-    if (!app.observingTimerIdle && TakeObservingPeriodChange(app.engine, period)) {
+    if (!app.observingTimerIdle && app.state.gainPacedMs == 0 &&
+        TakeObservingPeriodChange(app.engine, period)) {
         win::SetTimer(window, kObservingTimerId, period, nullptr);
     }
 }
@@ -240,7 +345,7 @@ void OnPowerSettingChange(Application& app, win::HWND window, win::LPARAM lParam
     win::DWORD on = 0;
     std::memcpy(&on, setting->Data, sizeof(on));
     app.displayOff = on == 0;
-    FollowIdle(app, window);
+    LookAgain(app, window);
 }
 
 win::LRESULT OnCreate(Application& app, win::HWND window) {
@@ -356,8 +461,7 @@ void OnPowerBroadcast(Application& app, win::HWND window, win::WPARAM event, win
     app.engine.profile.Invalidate(); // a change while asleep may not have been reported
     ResetObservation(app.engine);
     StartWhatIsMissing(app, window);
-    app.desktopNotPanelAlone = false; // the desktop may have changed while asleep
-    FollowIdle(app, window);
+    LookAgain(app, window); // the desktop may have changed while asleep
 }
 
 void OnSessionChange(Application& app, win::HWND window, win::WPARAM event) {
@@ -370,7 +474,8 @@ void OnSessionChange(Application& app, win::HWND window, win::WPARAM event) {
         app.state.sessionActive = 0;
         ResetObservation(app.engine);
     }
-    FollowIdle(app, window);
+    // A connect, a logon or an unlock: the desktop may have changed while the session was away.
+    LookAgain(app, window);
 }
 
 win::LRESULT HandleMessage(Application& app, win::HWND window, win::UINT message,
@@ -379,6 +484,7 @@ win::LRESULT HandleMessage(Application& app, win::HWND window, win::UINT message
         app.trace.Trace(u"Taskbar re-created", 1);
         AddTrayIcon(app.ui, window);
         StartWhatIsMissing(app, window);
+        LookAgain(app, window); // a new explorer: the desktop may have changed
         return win::DefWindowProcW(window, message, wParam, lParam);
     }
     if (int command = app.commandMessages.IndexOf(message); command >= 0) {
@@ -412,8 +518,7 @@ win::LRESULT HandleMessage(Application& app, win::HWND window, win::UINT message
         FollowIdle(app, window);
         return 0;
     case win::WM_DISPLAYCHANGE:
-        app.desktopNotPanelAlone = false; // the next tick looks again
-        FollowIdle(app, window);
+        LookAgain(app, window);
         return win::DefWindowProcW(window, message, wParam, lParam);
     case win::WM_TIMER:
         if (wParam == kObservingTimerId) {
@@ -453,6 +558,26 @@ win::LRESULT MainWndProc(win::HWND window, win::UINT message, win::WPARAM wParam
         return win::DefWindowProcW(window, message, wParam, lParam);
     }
     return HandleMessage(*boundApplication, window, message, wParam, lParam);
+}
+
+std::size_t CollectWaitHandles(const Application& app, win::HANDLE* handles, std::size_t room) {
+    // With the gain control on, the gain is decided at every tick: without GainInterval the
+    // timer never slows for the profile, and a change shows at the next tick as ever.
+    if (app.state.stopTimerWhenIdle == 0 ||
+        (app.state.gainControlEnabled != 0 && app.state.gainIntervalMs == 0)) {
+        return 0;
+    }
+    return app.engine.profile.WaitHandles(handles, room);
+}
+
+void OnWaitHandleSignalled(Application& app, win::HANDLE handle) {
+    if (app.engine.profile.TakeSignal(handle)) {
+        app.profileAside = false; // the tick that looks, when the timer was stopped for it
+        FollowIdle(app, app.mainWindow);
+        if (app.state.gainPacedMs != 0) {
+            ObserveOnce(app, app.mainWindow); // the cradle's gain at once
+        }
+    }
 }
 
 int ObserveIntervalFromSetting(int setting) {

@@ -6,6 +6,8 @@
 
 #include "platform/types.h"
 
+#include <cstddef>
+
 struct Application;
 
 inline constexpr win::UINT_PTR kObservingTimerId = 0;
@@ -27,6 +29,13 @@ win::LRESULT MainWndProc(win::HWND window, win::UINT message, win::WPARAM wParam
                          win::LPARAM lParam);
 // The start-up binds its application before it creates the window and unbinds it at the end.
 void BindMainWindow(Application* app);
+
+// The message loop also waits on these handles, the watchers' change events (at most `room`;
+// none unless a stopped timer depends on them); it hands each one signalled to
+// OnWaitHandleSignalled.
+inline constexpr std::size_t kMaxWaitHandles = 8;
+std::size_t CollectWaitHandles(const Application& app, win::HANDLE* handles, std::size_t room);
+void OnWaitHandleSignalled(Application& app, win::HANDLE handle);
 
 // The period of the observing timer from the "ObserveInterval" setting: a missing, empty, zero
 // or negative value gives 500 ms.

@@ -72,6 +72,16 @@ void ReadRunSettings(Application& app) {
     if (state.flatIntervalMs != 0) {
         trace.TraceValue(u"INI::Power Flat Interval =", state.flatIntervalMs, 1);
     }
+    // The same range as FlatInterval; only the stopped timer's states know when no turn is
+    // possible, so it needs StopTimerWhenIdle.
+    state.gainIntervalMs = 0;
+    if (state.stopTimerWhenIdle != 0) {
+        state.gainIntervalMs = FlatIntervalSetting(app.settings.GetPowerSetting(u"GainInterval"));
+        if (state.gainIntervalMs != 0) {
+            trace.TraceValue(u"INI::Power Gain Interval =", state.gainIntervalMs, 1);
+        }
+    }
+
     LoadOfferSettings(state, trace, app.settings);
     app.engine.offerButton = state.askBeforeTurn != 0 ? &app.offerButton : nullptr;
 
@@ -151,15 +161,54 @@ bool RegisterMainWindowClass(win::HINSTANCE instance) {
     return win::RegisterClassExW(&wc) != 0;
 }
 
-int RunMessageLoop() {
-    win::MSG msg{};
-    int result = 0;
-    // GetMessageW answers -1 on a failure: that ends the loop as well, rather than spinning.
-    while ((result = win::GetMessageW(&msg, nullptr, 0, 0)) > 0) {
-        win::TranslateMessage(&msg);
-        win::DispatchMessageW(&msg);
+// One message taken and dispatched; false at the quit message or a failure (GetMessageW's -1
+// ends the loop as well, rather than spinning).
+bool TakeOneMessage(win::MSG& msg, int& exitCode) {
+    int result = win::GetMessageW(&msg, nullptr, 0, 0);
+    if (result <= 0) {
+        exitCode = result == 0 ? static_cast<int>(msg.wParam) : 0;
+        return false;
     }
-    return result == 0 ? static_cast<int>(msg.wParam) : 0;
+    win::TranslateMessage(&msg);
+    win::DispatchMessageW(&msg);
+    return true;
+}
+
+// Messages, and the change events of the watchers a stopped timer depends on: a change wakes
+// the loop as a message does.
+int RunMessageLoop(Application& app) {
+    win::MSG msg{};
+    int exitCode = 0;
+    for (;;) {
+        win::HANDLE handles[kMaxWaitHandles];
+        auto count = static_cast<win::DWORD>(CollectWaitHandles(app, handles, kMaxWaitHandles));
+        if (count == 0) {
+            if (!TakeOneMessage(msg, exitCode)) {
+                return exitCode;
+            }
+            continue;
+        }
+        win::DWORD woken = win::MsgWaitForMultipleObjectsEx(
+            count, handles, win::INFINITE, win::QS_ALLINPUT, win::MWMO_INPUTAVAILABLE);
+        if (woken < win::WAIT_OBJECT_0 + count) {
+            OnWaitHandleSignalled(app, handles[woken - win::WAIT_OBJECT_0]);
+            continue;
+        }
+        if (woken != win::WAIT_OBJECT_0 + count) {
+            // The wait failed: the next message is taken as without watchers.
+            if (!TakeOneMessage(msg, exitCode)) {
+                return exitCode;
+            }
+            continue;
+        }
+        while (win::PeekMessageW(&msg, nullptr, 0, 0, win::PM_REMOVE) != 0) {
+            if (msg.message == win::WM_QUIT) {
+                return static_cast<int>(msg.wParam);
+            }
+            win::TranslateMessage(&msg);
+            win::DispatchMessageW(&msg);
+        }
+    }
 }
 
 } // namespace
@@ -209,7 +258,7 @@ int RunResidentCopy(Application& app, win::HINSTANCE instance) {
                                  0, nullptr, nullptr, instance, nullptr);
         if (window != nullptr) {
             app.mainWindow = window;
-            exitCode = RunMessageLoop();
+            exitCode = RunMessageLoop(app);
         }
     }
     BindMainWindow(nullptr);

@@ -146,7 +146,7 @@ bool CSettingMgr::IsBalloonPauseFixed() const {
 }
 
 int CSettingMgr::GetOfferSetting(const win::WCHAR* key) const {
-    return ReadSetting(u"Offer", key);
+    return ReadNumber(u"Offer", key);
 }
 
 int CSettingMgr::GetPause() const {

@@ -43,6 +43,12 @@ const SettingKey kSettingKeys[] = {
     {u"Detection", u"StrayTolerance", false, 1, 1000, 0, u"StrayTolerance"},
     {u"Power", u"StopTimerWhenIdle", true, 0, 1, 0, u"StopTimerWhenIdle"},
     {u"Power", u"FlatInterval", false, 1000, 60000, 0, u"FlatInterval"},
+    {u"System", u"LandscapeWithKeyboard", true, 0, 1, 0, u"LandscapeWithKeyboard"},
+    {u"System", u"ShowPauseMark", true, 0, 1, 0, u"ShowPauseMark"},
+    {u"Power", u"GainInterval", false, 1000, 60000, 0, u"GainInterval"},
+    {u"Offer", u"AskBeforeTurn", true, 0, 1, 0, u"AskBeforeTurn"},
+    {u"Offer", u"OfferSeconds", false, 2, 30, 5, u"OfferSeconds"},
+    {u"Offer", u"OfferHold", false, 0, 10000, 500, u"OfferHold"},
 };
 
 const std::size_t kSettingKeyCount = std::size(kSettingKeys);

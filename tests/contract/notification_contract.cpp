@@ -6,6 +6,7 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/sync.h"
+#include "platform/windows.h"
 
 #include <functional>
 
@@ -182,3 +183,48 @@ TEST_F(NotificationContract, ANotificationNeedsTheNotifyRight) {
 }
 
 } // namespace
+
+// The message loop's wait: a watch's event and a posted message each end it, the handles are
+// looked at first, an event is reset by the wait it ends, and input queued before the call
+// counts.
+TEST_F(NotificationContract, TheMessageLoopsWaitEndsOnAWatchOrAMessage) {
+    win::WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = win::DefWindowProcW;
+    wc.lpszClassName = u"OrientixContractWait";
+    win::RegisterClassExW(&wc); // a class already registered by an earlier test is fine
+    win::HWND window = win::CreateWindowExW(0, wc.lpszClassName, u"", win::WS_POPUP, 0, 0, 0, 0,
+                                            nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    win::MSG msg{};
+    while (win::PeekMessageW(&msg, nullptr, 0, 0, win::PM_REMOVE) != 0) {
+    }
+    auto wait = [&](DWORD ms) {
+        return win::MsgWaitForMultipleObjectsEx(1, &event_, ms, win::QS_ALLINPUT,
+                                                win::MWMO_INPUTAVAILABLE);
+    };
+    EXPECT_EQ(wait(0), win::WAIT_TIMEOUT) << "nothing yet";
+
+    ASSERT_NE(win::PostMessageW(window, win::WM_APP + 3, 7, 0), 0);
+    EXPECT_EQ(wait(kSignalWaitMs), win::WAIT_OBJECT_0 + 1) << "the message";
+    EXPECT_EQ(wait(kSignalWaitMs), win::WAIT_OBJECT_0 + 1) << "still queued";
+    ASSERT_NE(win::PeekMessageW(&msg, nullptr, 0, 0, win::PM_REMOVE), 0);
+    EXPECT_EQ(msg.message, win::WM_APP + 3);
+    EXPECT_EQ(msg.wParam, 7u);
+    EXPECT_EQ(win::PeekMessageW(&msg, nullptr, 0, 0, win::PM_REMOVE), 0);
+
+    Watch(true);
+    SetNumber(u"Buttons\\3", u"SwitchReportState", 1);
+    ASSERT_NE(win::PostMessageW(window, win::WM_APP + 4, 0, 0), 0);
+    EXPECT_EQ(wait(kSignalWaitMs), win::WAIT_OBJECT_0) << "the watch, before the message";
+    EXPECT_EQ(win::WaitForSingleObject(event_, 0), win::WAIT_TIMEOUT) << "reset by the wait";
+    EXPECT_EQ(wait(kSignalWaitMs), win::WAIT_OBJECT_0 + 1);
+    ASSERT_NE(win::PeekMessageW(&msg, nullptr, 0, 0, win::PM_REMOVE), 0);
+    EXPECT_EQ(msg.message, win::WM_APP + 4);
+
+    win::HANDLE closed = win::CreateEventW(nullptr, 0, 0, nullptr);
+    win::CloseHandle(closed);
+    EXPECT_EQ(win::MsgWaitForMultipleObjectsEx(1, &closed, 0, win::QS_ALLINPUT, 0),
+              win::WAIT_FAILED);
+    win::DestroyWindow(window);
+}

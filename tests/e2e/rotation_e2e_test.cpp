@@ -526,6 +526,35 @@ TEST_P(TimerWakeningE2e, StartsTheRefusedObservingTimer) {
     EXPECT_TRUE(Accepted(starts[1])) << starts[1];
 }
 
+// With StopTimerWhenIdle and the gain control off, a convertible in notebook mode stops the
+// observing timer; the button driver's write of tablet mode wakes the message loop through the
+// registry's change notification, and the display turns.
+TEST_F(RotationE2e, InNotebookModeTheTimerStopsUntilTheButtonDriverWritesTabletMode) {
+    constexpr wchar_t kButtons[] = L"SYSTEM\\CurrentControlSet\\Services\\Kvkeydrv";
+    const std::wstring buttons = std::wstring(kButtons) + L"\\Parameters\\Buttons";
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kButtons);
+    Setting(L"System", L"EnableGainControl", L"0");
+    Setting(L"Power", L"StopTimerWhenIdle", L"1");
+    SetDword(HKEY_LOCAL_MACHINE, kSystemManagerKey, L"Type", 2); // a convertible
+    SetDword(HKEY_LOCAL_MACHINE, buttons.c_str(), L"RotateBtnIndex", 3);
+    SetDword(HKEY_LOCAL_MACHINE, buttons.c_str(), L"DockBtnIndex", 4);
+    for (const wchar_t* sub : {L"\\3", L"\\4"}) {
+        const std::wstring key = buttons + sub;
+        SetDword(HKEY_LOCAL_MACHINE, key.c_str(), L"SwitchState1", 1);
+        SetDword(HKEY_LOCAL_MACHINE, key.c_str(), L"SwitchState2", 0);
+        SetDword(HKEY_LOCAL_MACHINE, key.c_str(), L"SwitchReportState", 0); // notebook, undocked
+    }
+    Hold(Held(90));
+    Child& resident = StartOnTablet();
+    ASSERT_TRUE(Traced(resident, "* Observing Timer Stopped : Idle")) << Joined(Trace(resident));
+    EXPECT_TRUE(Rotations().empty());
+
+    SetDword(HKEY_LOCAL_MACHINE, (buttons + L"\\3").c_str(), L"SwitchReportState", 1);
+    EXPECT_TRUE(Traced(resident, "* Observing Timer Restarted")) << Joined(Trace(resident));
+    EXPECT_TRUE(NextRotation(0).has_value()) << "turned in tablet mode";
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kButtons);
+}
+
 INSTANTIATE_TEST_SUITE_P(Events, TimerWakeningE2e, ::testing::ValuesIn(kWakenings),
                          [](const ::testing::TestParamInfo<Wakening>& info) {
                              return std::string(info.param.name);

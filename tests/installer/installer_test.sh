@@ -334,12 +334,12 @@ doc_lines() {
                           { print section "|" $0 }'
 }
 # What a shipped setting.ini holds with the choices: the steadier lines over its own (1 or 0),
-# [Power] StopTimerWhenIdle=1, [System] ShowPauseMark=1 and [Offer] AskBeforeTurn=1 (1 or 0; the
+# [Power] StopTimerWhenIdle=1 and GainInterval=10000, [System] ShowPauseMark=1 and [Offer] AskBeforeTurn=1 (1 or 0; the
 # last two 0 when not given).
 with_choices() { # shipped file, steadier, stop the idle timer[, pause mark, ask before turning]
     local lines=""
     [ "$2" = 1 ] && lines=$(doc_lines)
-    [ "$3" = 1 ] && lines=$(printf '%s\nPower|StopTimerWhenIdle=1' "$lines")
+    [ "$3" = 1 ] && lines=$(printf '%s\nPower|StopTimerWhenIdle=1\nPower|GainInterval=10000' "$lines")
     [ "${4:-0}" = 1 ] && lines=$(printf '%s\nSystem|ShowPauseMark=1' "$lines")
     [ "${5:-0}" = 1 ] && lines=$(printf '%s\nOffer|AskBeforeTurn=1' "$lines")
     ini_entries "$1" | LINES_OVER="$lines" awk '
@@ -888,7 +888,7 @@ w "$setup_old" /S /ROTATION=steadier /IDLETIMER=stop /PAUSEMARK=show /ASKTURN=as
 rc=$?
 check "$old_version /S /ROTATION=steadier /IDLETIMER=stop /PAUSEMARK=show /ASKTURN=ask: installed, the choices recorded" eval \
     '[ $rc -eq 0 ] && recorded_choices 0x1/0x1/0x1/0x1'
-check "each setting.ini holds the recommended lines of docs/detection.md, StopTimerWhenIdle=1, ShowPauseMark=1 and AskBeforeTurn=1" \
+check "each setting.ini holds the recommended lines of docs/detection.md, the battery choice's, ShowPauseMark=1 and AskBeforeTurn=1" \
     eval 'has_choices English 1 1 1 1 && has_choices German 1 1 1 1'
 check "the German setting.ini stays UTF-16LE with its byte-order mark" test \
     "$(head -c 2 "$instdir/German/setting.ini" | od -An -tx1 | tr -d ' ')" = fffe

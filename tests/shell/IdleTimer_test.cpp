@@ -15,6 +15,8 @@ using shelltest::Joined;
 using Lines = std::vector<std::u16string>;
 
 constexpr std::uint64_t kHourMs = 3600000;
+constexpr const char16_t* kButtons =
+    u"SYSTEM\\CurrentControlSet\\Services\\Kvkeydrv\\Parameters\\Buttons";
 
 class IdleTimerTest : public AppTest {
 public:
@@ -122,6 +124,286 @@ TEST_F(IdleTimerTest, TheTimerStopsOnlyWithTheOptionAndStartsWithATickOnTheEndin
             });
             Unprepare();
         }
+    }
+}
+
+// A stopped timer skips ticks that would have reset the observer (paused, another session, an
+// external monitor) or gone on with it (the display off). Played with the option off and on, the
+// same sequence must give the same turns and auto-pause state: a hold half done when the state
+// began, and an auto-pause entered before it.
+TEST_F(IdleTimerTest, AStoppedTimerLeavesTheObserverAsTheSkippedTicksWould) {
+    struct Checkpoint {
+        std::size_t turns;
+        int autoPaused;
+        bool operator==(const Checkpoint& o) const {
+            return turns == o.turns && autoPaused == o.autoPaused;
+        }
+    };
+    const auto rightEdgeDown = sim::ShockSensorDriver::MakeSample(0, -40, 100);
+    for (const IdleState& state : kStates) {
+        if (state.gain || !state.stops) {
+            continue;
+        }
+        std::vector<Checkpoint> played[2];
+        for (bool option : {false, true}) {
+            SCOPED_TRACE(testing::Message() << state.name << (option ? ", option on" : ""));
+            sim::Machine machine;
+            Prepare();
+            Option(option);
+            Gain(false);
+            std::vector<Checkpoint>& seen = played[option ? 1 : 0];
+            auto checkpoint = [&] {
+                seen.push_back({M().display.ApplyLog().size(), app->engine.observation.autoPaused});
+            };
+            auto stoppedFor10s = [&](sim::IdleScript& s) {
+                s.Then([&] { state.enter(*this); }).Wait(10000).Then([&] {
+                    EXPECT_EQ(TimerRuns(), !option);
+                    state.leave(*this);
+                });
+            };
+            Start(u"", [&](sim::IdleScript& s) {
+                s.Then([&] {
+                     PostCommand(CMD_AUTOPAUSE_ON);
+                     M().shockSensorDriver.steadySample = rightEdgeDown;
+                 }).Wait(700); // about half the hold
+                stoppedFor10s(s);
+                s.Wait(600).Then(checkpoint).Wait(1000).Then(checkpoint).Then([&] {
+                    // Turned back by hand: auto-pause keeps it so.
+                    M().display.monitors[0].rotation = win::DISPLAYCONFIG_ROTATION_IDENTITY;
+                    PostToWindow(win::WM_DISPLAYCHANGE, 32, 0);
+                });
+                s.Wait(3000).Then(checkpoint);
+                stoppedFor10s(s);
+                s.Wait(3000).Then(checkpoint);
+            });
+            Unprepare();
+        }
+        SCOPED_TRACE(state.name);
+        ASSERT_EQ(played[0].size(), 4u);
+        EXPECT_EQ(played[0][1].turns, 1u) << "the hold ends in the seed's way";
+        EXPECT_EQ(played[0][2].autoPaused, 1);
+        for (std::size_t i = 0; i < played[0].size(); ++i) {
+            EXPECT_TRUE(played[1][i] == played[0][i])
+                << "checkpoint " << i << ": option on " << played[1][i].turns << " turns, "
+                << "auto-pause " << played[1][i].autoPaused << "; off " << played[0][i].turns
+                << ", " << played[0][i].autoPaused;
+        }
+    }
+}
+
+// Stopped by an external monitor that goes away unannounced (removed while the session was
+// disconnected, or while the display slept): every message that can end a stopped state makes
+// the tick that looks at the desktop again.
+TEST_F(IdleTimerTest, EveryMessageThatCanEndAStoppedStateLooksAgain) {
+    struct Event {
+        const char* name;
+        std::function<void(IdleTimerTest&)> before; // while the monitor is still there
+        std::function<void(IdleTimerTest&)> send;
+    };
+    auto nothing = [](IdleTimerTest&) {};
+    auto session = [](win::WPARAM event) {
+        return [event](IdleTimerTest& t) { t.M().session.Change(event); };
+    };
+    const Event events[] = {
+        {"console connect", session(win::WTS_CONSOLE_DISCONNECT),
+         session(win::WTS_CONSOLE_CONNECT)},
+        {"logon", nothing, session(win::WTS_SESSION_LOGON)},
+        {"unlock", session(win::WTS_SESSION_LOCK), session(win::WTS_SESSION_UNLOCK)},
+        {"resume", nothing, [](IdleTimerTest& t) { t.PostToWindow(win::WM_POWERBROADCAST, 7, 0); }},
+        {"display change", nothing,
+         [](IdleTimerTest& t) { t.PostToWindow(win::WM_DISPLAYCHANGE, 32, 0); }},
+        {"monitor power", [](IdleTimerTest& t) { t.M().session.SwitchDisplay(false); },
+         [](IdleTimerTest& t) { t.M().session.SwitchDisplay(true); }},
+        {"a new taskbar", nothing,
+         [](IdleTimerTest& t) { t.M().notificationArea.RecreateTaskbar(); }},
+    };
+    for (const Event& event : events) {
+        SCOPED_TRACE(event.name);
+        sim::Machine machine;
+        Prepare();
+        Option(true);
+        Gain(false);
+        auto since = std::make_shared<std::uint64_t>();
+        Start(u"", [&](sim::IdleScript& s) {
+            s.Then([&] { M().display.ShowExtended(); })
+                .Wait(1000)
+                .Then([&] {
+                    ASSERT_FALSE(TimerRuns());
+                    event.before(*this);
+                })
+                .Wait(1000)
+                .Then([&] {
+                    EXPECT_FALSE(TimerRuns());
+                    M().display.ShowInternalOnly(); // no message tells of it
+                    capture->Clear();
+                    *since = M().clock.Now();
+                    event.send(*this);
+                })
+                .Then([&] {
+                    EXPECT_TRUE(TimerRuns());
+                    EXPECT_TRUE(TickedAtOnce(*since)) << Joined(Trace());
+                });
+        });
+        Unprepare();
+    }
+}
+
+// In notebook mode and in the cradle only the button driver's values can make a turn possible
+// again, and they are watched: with the gain control off the timer stops there, and a change of
+// the values ticks at once. Where the registry refuses the watch, the timer runs on and reads
+// the values again every few seconds.
+TEST_F(IdleTimerTest, NotebookModeAndTheCradleStopTheTimerUntilTheButtonDriverWrites) {
+    struct Case {
+        const char* name;
+        win::DWORD product; // the system manager's word
+        const char16_t* switchKey;
+        win::DWORD aside; // the switch's report while no turn is possible
+        bool option;
+        bool refused; // the registry refuses change notifications
+        bool stops;
+    };
+    const Case cases[] = {
+        {"convertible in notebook mode", 2, u"3", 0, true, false, true},
+        {"slate in its cradle", 4, u"4", 1, true, false, true},
+        {"notebook mode, option off", 2, u"3", 0, false, false, false},
+        {"notebook mode, the watch refused", 2, u"3", 0, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::Machine machine;
+        Prepare();
+        MakeProduct(c.product);
+        Option(c.option);
+        Gain(false);
+        M().registry.notificationsRefused = c.refused;
+        auto key = [&](const char16_t* sub) { return std::u16string(kButtons) + u"\\" + sub; };
+        M().registry.SetDword(win::HKEY_LOCAL_MACHINE, kButtons, u"RotateBtnIndex", 3);
+        M().registry.SetDword(win::HKEY_LOCAL_MACHINE, kButtons, u"DockBtnIndex", 4);
+        for (const char16_t* sub : {u"3", u"4"}) {
+            M().registry.SetDword(win::HKEY_LOCAL_MACHINE, key(sub), u"SwitchState1", 1);
+            M().registry.SetDword(win::HKEY_LOCAL_MACHINE, key(sub), u"SwitchState2", 0);
+            M().registry.SetDword(win::HKEY_LOCAL_MACHINE, key(sub), u"SwitchReportState",
+                                  sub == std::u16string(c.switchKey) ? c.aside : 0);
+        }
+        M().shockSensorDriver.steadySample = sim::ShockSensorDriver::MakeSample(0, -40, 100);
+        auto wakeUps = std::make_shared<std::uint64_t>();
+        auto since = std::make_shared<std::uint64_t>();
+        Start(u"", [&](sim::IdleScript& s) {
+            s.Wait(2000)
+                .Then([&] {
+                    EXPECT_EQ(TimerRuns(), !c.stops);
+                    *wakeUps = M().windows.timerMessages;
+                })
+                .Wait(kHourMs)
+                .Then([&] {
+                    EXPECT_EQ(M().windows.timerMessages - *wakeUps, c.stops ? 0u : kHourMs / 500);
+                    EXPECT_EQ(M().display.ApplyLog().size(), 0u) << "no turn possible";
+                    capture->Clear();
+                    *since = M().clock.Now();
+                    M().registry.SetDword(win::HKEY_LOCAL_MACHINE, key(c.switchKey),
+                                          u"SwitchReportState", 1 - c.aside);
+                })
+                .Then([&] {
+                    EXPECT_TRUE(TimerRuns());
+                    if (c.stops) {
+                        EXPECT_TRUE(TickedAtOnce(*since)) << Joined(Trace());
+                    }
+                })
+                .Wait(3000)
+                .Then([&] { EXPECT_EQ(M().display.ApplyLog().size(), 1u) << "turned"; });
+        });
+        Unprepare();
+    }
+}
+
+// GainInterval: with the gain control on, a state in which no turn is possible still decides
+// the gain, at the gain interval; the end of the state ticks at once and the timer runs at its
+// own period again. Without StopTimerWhenIdle the key does nothing.
+TEST_F(IdleTimerTest, WhileOnlyTheGainIsDecidedTheTimerRunsAtTheGainInterval) {
+    constexpr std::uint64_t kGainMs = 5000;
+    for (bool option : {true, false}) {
+        for (const IdleState& state : kStates) {
+            if (!state.gain || state.stops) {
+                continue; // the states that keep the timer running for the gain
+            }
+            SCOPED_TRACE(testing::Message() << state.name << (option ? "" : ", option off"));
+            sim::Machine machine;
+            Prepare();
+            Option(option);
+            settingIni += std::string(option ? "" : "[Power]\r\n") + "GainInterval=5000\r\n";
+            WriteSettingIni();
+            Gain(true);
+            auto wakeUps = std::make_shared<std::uint64_t>();
+            auto since = std::make_shared<std::uint64_t>();
+            Start(u"", [&](sim::IdleScript& s) {
+                s.Then([&] {
+                     EXPECT_EQ(app->state.gainIntervalMs, option ? 5000 : 0);
+                     state.enter(*this);
+                 })
+                    .Wait(1000)
+                    .Then([&] { *wakeUps = M().windows.timerMessages; })
+                    .Wait(kHourMs)
+                    .Then([&] {
+                        EXPECT_EQ(M().windows.timerMessages - *wakeUps,
+                                  kHourMs / (option ? kGainMs : 500));
+                        capture->Clear();
+                        *since = M().clock.Now();
+                        state.leave(*this);
+                    })
+                    .Then([&] {
+                        if (option) {
+                            EXPECT_TRUE(TickedAtOnce(*since)) << Joined(Trace());
+                        }
+                        *wakeUps = M().windows.timerMessages;
+                    })
+                    .Wait(10000)
+                    .Then([&] { EXPECT_EQ(M().windows.timerMessages - *wakeUps, 20u); });
+            });
+            Unprepare();
+        }
+    }
+}
+
+// Laid flat while paced, the gain goes low within one gain interval plus GainHold's hold; set in
+// the cradle, where the button driver reports it, it goes high at once.
+TEST_F(IdleTimerTest, AtTheGainIntervalTheGainStillFollowsTheTablet) {
+    constexpr std::uint64_t kGainMs = 5000;
+    for (int holdMs : {0, 3000, 8000}) {
+        SCOPED_TRACE(testing::Message() << "GainHold " << holdMs);
+        sim::Machine machine;
+        Prepare();
+        Option(true);
+        settingIni += "GainInterval=5000\r\n";
+        if (holdMs != 0) {
+            settingIni += "[Detection]\r\nGainHold=" + std::to_string(holdMs) + "\r\n";
+        }
+        WriteSettingIni();
+        Gain(true);
+        M().shockSensorDriver.steadySample = sim::ShockSensorDriver::MakeSample(0, -40, 100);
+        Start(u"", [&](sim::IdleScript& s) {
+            s.Wait(20000)
+                .Then([&] {
+                    ASSERT_EQ(M().embeddedController.gain, 1u) << "held up: high";
+                    Pause();
+                })
+                .Wait(12345) // paced, at some phase of the gain interval
+                .Then([&] {
+                    EXPECT_EQ(app->state.gainPacedMs, static_cast<std::int32_t>(kGainMs));
+                    M().shockSensorDriver.steadySample =
+                        sim::ShockSensorDriver::MakeSample(0, 0, 64);
+                })
+                .Wait(kGainMs + static_cast<std::uint64_t>(holdMs))
+                .Then([&] {
+                    EXPECT_EQ(M().embeddedController.gain, 0u) << "laid flat: low";
+                    M().embeddedController.switchStatus = sim::EmbeddedController::kCradle;
+                    M().registry.SetDword(win::HKEY_LOCAL_MACHINE, kButtons, u"DockBtnIndex", 4);
+                    M().registry.SetDword(win::HKEY_LOCAL_MACHINE,
+                                          kButtons + std::u16string(u"\\4"), u"SwitchReportState",
+                                          1);
+                })
+                .Then([&] { EXPECT_EQ(M().embeddedController.gain, 1u) << "in the cradle"; });
+        });
+        Unprepare();
     }
 }
 

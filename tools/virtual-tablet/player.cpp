@@ -268,8 +268,9 @@ private:
             if (!stopped_) {
                 timeline_.Poll(); // what the event did to the machine at once
             }
+            // A registry write the message loop waits on wakes it as a posted message does.
             if (stopped_ || machine_.windows.QueueLength() != queued ||
-                machine_.windows.QuitPosted() != quit) {
+                machine_.windows.QuitPosted() != quit || machine_.windows.WaitEnds()) {
                 return true;
             }
             timeline_.Poll();

@@ -28,7 +28,7 @@ bool IdleScript::OnIdle(std::uint64_t nextTimerDue) {
     const std::size_t queued = windows_.QueueLength();
     auto changed = [&] {
         return clock_.Now() != startedAt || windows_.QueueLength() != queued ||
-               windows_.QuitPosted();
+               windows_.QuitPosted() || windows_.WaitEnds();
     };
     for (;;) {
         if (waiting_) {

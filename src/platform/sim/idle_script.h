@@ -3,9 +3,9 @@
 // let virtual time pass with its timers firing in order.
 //
 // Each time GetMessageW finds nothing queued, the script takes its next steps until one of them
-// posts a message, moves the clock or asks the loop to quit; a Wait lets the program's timers
-// run until the time has passed. Once every step is taken, `whenDone` runs (once); without it
-// the loop goes on with its timers alone.
+// posts a message, moves the clock, asks the loop to quit or signals a handle the loop waits on; a
+// Wait lets the program's timers run until the time has passed. Once every step is taken,
+// `whenDone` runs (once); without it the loop goes on with its timers alone.
 #pragma once
 
 #include <cstdint>

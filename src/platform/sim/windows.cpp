@@ -1,7 +1,9 @@
 #include "platform/sim/windows.h"
 
 #include "platform/errors.h"
+#include "platform/process.h"
 #include "platform/sim/clock.h"
+#include "platform/sim/kernel_objects.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/system_call.h"
 
@@ -401,6 +403,71 @@ win::BOOL WindowManager::GetMessage(win::MSG* msg) {
     }
 }
 
+bool WindowManager::Peek(win::MSG* msg) {
+    if ((!queue_.empty() || !quitPosted_) && NextReady(msg)) {
+        return true;
+    }
+    if (quitPosted_) {
+        quitPosted_ = false;
+        *msg = Make(nullptr, win::WM_QUIT, static_cast<win::WPARAM>(quitCode_), 0);
+        return true;
+    }
+    return false;
+}
+
+win::DWORD WindowManager::WaitForInputOrSignal(win::DWORD count,
+                                               const std::function<int()>& signalled,
+                                               win::DWORD milliseconds) {
+    const std::uint64_t deadline =
+        milliseconds == win::INFINITE ? kNever : clock_.Now() + milliseconds;
+    struct Waiting {
+        const std::function<int()>*& on;
+        ~Waiting() { on = nullptr; }
+    } waiting{waitingOn_ = &signalled};
+    for (;;) {
+        if (int index = signalled(); index >= 0) {
+            return win::WAIT_OBJECT_0 + static_cast<win::DWORD>(index);
+        }
+        if (!queue_.empty() || quitPosted_) {
+            return win::WAIT_OBJECT_0 + count;
+        }
+        std::uint64_t next = NextTimerDue();
+        if (next <= clock_.Now() && !(idleBeforeDueTimers && onIdle)) {
+            return win::WAIT_OBJECT_0 + count;
+        }
+        if (onIdle) {
+            std::uint64_t before = clock_.Now();
+            std::size_t queued = queue_.size();
+            bool acted = false;
+            {
+                SystemCall world; // the test's or scenario's doing, not the program's
+                acted = onIdle(next);
+            }
+            if (acted && (clock_.Now() != before || queue_.size() != queued || quitPosted_ ||
+                          signalled() >= 0)) {
+                continue;
+            }
+            if (NextTimerDue() != next) {
+                continue; // a step set or stopped a timer: the hook sees the new due time
+            }
+            if (next <= clock_.Now()) {
+                return win::WAIT_OBJECT_0 + count;
+            }
+        }
+        if (next == kNever && deadline == kNever) {
+            stalled = true;
+            return win::WAIT_FAILED;
+        }
+        if (std::min(next, deadline) == deadline) {
+            if (deadline > clock_.Now()) {
+                clock_.Advance(deadline - clock_.Now());
+            }
+            return win::WAIT_TIMEOUT;
+        }
+        clock_.Advance(next - clock_.Now());
+    }
+}
+
 win::LRESULT WindowManager::Dispatch(const win::MSG& msg) {
     if (msg.hwnd == nullptr) {
         return 0;
@@ -616,6 +683,40 @@ LRESULT SendMessageTimeoutW(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 BOOL GetMessageW(MSG* msg, HWND, UINT, UINT) {
     sim::SystemCall call;
     return Wm().GetMessage(msg);
+}
+
+BOOL PeekMessageW(MSG* msg, HWND, UINT, UINT, UINT) {
+    sim::SystemCall call;
+    return Wm().Peek(msg) ? 1 : 0;
+}
+
+DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD,
+                                  DWORD) {
+    sim::SystemCall call;
+    sim::KernelObjects& kernel = sim::Machine::Current().kernel;
+    if (count >= 64 || (count > 0 && handles == nullptr)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    for (DWORD i = 0; i < count; ++i) {
+        if (!kernel.Owns(handles[i])) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return WAIT_FAILED;
+        }
+    }
+    auto signalled = [&]() -> int {
+        for (DWORD i = 0; i < count; ++i) {
+            if (kernel.IsSignalled(handles[i])) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    };
+    DWORD result = Wm().WaitForInputOrSignal(count, signalled, milliseconds);
+    if (result < WAIT_OBJECT_0 + count) {
+        kernel.Wait(handles[result], 0); // an auto-reset event is reset by the wait it ends
+    }
+    return result;
 }
 
 BOOL TranslateMessage(const MSG*) {

@@ -101,6 +101,16 @@ public:
 
     // The seam's operations.
     win::UINT RegisterMessage(const char16_t* name);
+    // PeekMessageW with PM_REMOVE: what GetMessageW would answer now, without waiting.
+    bool Peek(win::MSG* msg);
+    // MsgWaitForMultipleObjectsEx's wait, always as with MWMO_INPUTAVAILABLE: `signalled`
+    // answers the index of a signalled handle or -1; the idle hook runs and the clock moves as
+    // in GetMessageW. `count` for input, WAIT_TIMEOUT, or WAIT_FAILED with nothing to wait for.
+    win::DWORD WaitForInputOrSignal(win::DWORD count, const std::function<int()>& signalled,
+                                    win::DWORD milliseconds);
+    // Whether the thread waits in MsgWaitForMultipleObjectsEx and one of its handles is
+    // signalled now: an idle step that did that has woken the loop.
+    bool WaitEnds() const { return waitingOn_ != nullptr && (*waitingOn_)() >= 0; }
     win::ATOM RegisterClass(const win::WNDCLASSEXW* windowClass);
     win::HWND Create(const char16_t* className, const char16_t* title, win::DWORD style,
                      void* param, win::DWORD exStyle = 0, win::RECT rect = {0, 0, 0, 0});
@@ -151,6 +161,7 @@ private:
 
     Window* Lookup(win::HWND window);
     bool NextReady(win::MSG* msg); // a queued message, or a due timer
+    const std::function<int()>* waitingOn_ = nullptr;
     std::uint64_t NextTimerDue() const;
     win::MSG Make(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) const;
 

@@ -98,6 +98,16 @@ BOOL GetMessageW(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
     return ::GetMessageW(reinterpret_cast<::MSG*>(msg), H(window), filterMin, filterMax);
 }
 
+BOOL PeekMessageW(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT remove) {
+    return ::PeekMessageW(reinterpret_cast<::MSG*>(msg), H(window), filterMin, filterMax, remove);
+}
+
+DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD milliseconds,
+                                  DWORD wakeMask, DWORD flags) {
+    return ::MsgWaitForMultipleObjectsEx(count, reinterpret_cast<const ::HANDLE*>(handles),
+                                         milliseconds, wakeMask, flags);
+}
+
 BOOL TranslateMessage(const MSG* msg) {
     return ::TranslateMessage(reinterpret_cast<const ::MSG*>(msg));
 }
