@@ -14,18 +14,17 @@ bool CProfileCache::IsWatching() const {
 
 std::size_t CProfileCache::WaitHandles(win::HANDLE* handles, std::size_t room) const {
     std::size_t count = 0;
-    for (const Watch& watch : watches) {
-        if (watch.armed && count < room) {
-            handles[count++] = watch.event;
+    for (const CKeyWatch& watch : watches) {
+        if (watch.IsArmed() && count < room) {
+            handles[count++] = watch.WaitHandle();
         }
     }
     return count;
 }
 
 bool CProfileCache::TakeSignal(win::HANDLE event) {
-    for (Watch& watch : watches) {
-        if (watch.armed && watch.event == event) {
-            watch.armed = false;
+    for (CKeyWatch& watch : watches) {
+        if (watch.TakeSignal(event)) {
             valid = false;
             return true;
         }

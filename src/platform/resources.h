@@ -46,8 +46,5 @@ HICON LoadIconW(HINSTANCE instance, LPCWSTR name);
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
 BOOL DestroyIcon(HICON icon);
 HGDIOBJ GetStockObject(int object);
-// The sizes of the system's images (SM_CXSMICON: the shell's small icons, 16 at 96 dpi); 0 for
-// an index this system does not ask.
-int GetSystemMetrics(int index);
 
 } // namespace win

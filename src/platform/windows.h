@@ -109,7 +109,9 @@ BOOL IsWindowVisible(HWND window);
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags);
 BOOL GetWindowRect(HWND window, RECT* rect);
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
-// The primary display's width and height in pixels (SM_CXSCREEN, SM_CYSCREEN).
+// The primary display's width and height in pixels (SM_CXSCREEN, SM_CYSCREEN), and the sizes of
+// the system's images (SM_CXSMICON, in resources.h: the shell's small icons, 16 at 96 dpi); 0
+// for an index this system does not ask.
 int GetSystemMetrics(int index);
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -567,10 +567,19 @@ std::size_t CollectWaitHandles(const Application& app, win::HANDLE* handles, std
         (app.state.gainControlEnabled != 0 && app.state.gainIntervalMs == 0)) {
         return 0;
     }
-    return app.engine.profile.WaitHandles(handles, room);
+    std::size_t count = app.engine.profile.WaitHandles(handles, room);
+    return count + app.policyWatch.WaitHandles(handles + count, room - count);
 }
 
 void OnWaitHandleSignalled(Application& app, win::HANDLE handle) {
+    if (app.policyWatch.TakeSignal(handle)) {
+        // Group Policy's refresh while the timer stands: applied now, and the timer follows.
+        if (app.policyWatch.TakeChange()) {
+            ApplyPolicies(app, app.mainWindow);
+        }
+        FollowIdle(app, app.mainWindow);
+        return;
+    }
     if (app.engine.profile.TakeSignal(handle)) {
         app.profileAside = false; // the tick that looks, when the timer was stopped for it
         FollowIdle(app, app.mainWindow);

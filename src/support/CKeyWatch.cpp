@@ -88,6 +88,14 @@ bool CKeyWatch::Arm() {
     return true;
 }
 
+bool CKeyWatch::TakeSignal(win::HANDLE handle) {
+    if (!armed || handle == nullptr || handle != event) {
+        return false;
+    }
+    armed = false;
+    return true;
+}
+
 bool CKeyWatch::TakeChange() {
     if (!armed || win::WaitForSingleObject(event, 0) != win::WAIT_OBJECT_0) {
         return false;

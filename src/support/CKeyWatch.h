@@ -21,6 +21,9 @@ public:
     // Whether a change was reported since Arm; the watch then needs arming again.
     bool TakeChange();
     bool IsArmed() const { return armed; }
+    // A wait elsewhere took this watch's signal (`handle` is what it woke on): the change
+    // counts as reported, and the watch needs arming again.
+    bool TakeSignal(win::HANDLE handle);
     // Signalled at a change while armed, for a loop that waits on it (null before the first Arm).
     win::HANDLE WaitHandle() const { return event; }
     // Whether the key itself is open (not only a key above it).

@@ -51,11 +51,32 @@ void CPolicyWatch::Start() {
     lastLook = win::GetTickCount();
 }
 
+std::size_t CPolicyWatch::WaitHandles(win::HANDLE* handles, std::size_t room) const {
+    std::size_t count = 0;
+    for (const CKeyWatch& watch : watches) {
+        if (watch.IsArmed() && count < room) {
+            handles[count++] = watch.WaitHandle();
+        }
+    }
+    return count;
+}
+
+bool CPolicyWatch::TakeSignal(win::HANDLE handle) {
+    for (CKeyWatch& watch : watches) {
+        if (watch.TakeSignal(handle)) {
+            signalled = true;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool CPolicyWatch::TakeChange() {
     if (!started) {
         return false;
     }
-    bool reported = false;
+    bool reported = signalled;
+    signalled = false;
     bool watching = true;
     for (CKeyWatch& watch : watches) {
         if (watch.TakeChange()) {

@@ -35,6 +35,11 @@ public:
     win::HANDLE WaitHandle(int index) const { return watches[index].WaitHandle(); }
     static constexpr int kWaitHandleCount = 2;
     bool IsWatching() const { return watches[0].IsArmed() && watches[1].IsArmed(); }
+    // The armed watches' events, for the loop's wait; their count (at most kWaitHandleCount).
+    std::size_t WaitHandles(win::HANDLE* handles, std::size_t room) const;
+    // The loop's wait woke on `handle`: whether it is one of these watches' (the next
+    // TakeChange then looks).
+    bool TakeSignal(win::HANDLE handle);
 
     static constexpr std::uint32_t kRetryMs = 2000;
 
@@ -43,6 +48,7 @@ private:
 
     CKeyWatch watches[kWaitHandleCount];
     bool started = false;
+    bool signalled = false;
     std::vector<std::int64_t> values;
     std::uint32_t lastLook = 0;
 };

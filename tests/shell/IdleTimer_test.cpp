@@ -316,6 +316,30 @@ TEST_F(IdleTimerTest, NotebookModeAndTheCradleStopTheTimerUntilTheButtonDriverWr
     }
 }
 
+// Group Policy's refresh reaches a stopped timer too: the loop waits on the policy keys' watch,
+// so a policy that ends the pause makes the tick at once.
+TEST_F(IdleTimerTest, APolicyWrittenWhileTheTimerIsStoppedIsAppliedAtOnce) {
+    Option(true);
+    Gain(false);
+    SetDword(win::HKEY_CURRENT_USER, shelltest::kUserKey, u"Pause", 1);
+    auto since = std::make_shared<std::uint64_t>();
+    Start(u"", [&](sim::IdleScript& s) {
+        s.Wait(2000)
+            .Then([&] {
+                ASSERT_FALSE(TimerRuns()) << "paused";
+                capture->Clear();
+                *since = M().clock.Now();
+                M().registry.SetDword(win::HKEY_LOCAL_MACHINE,
+                                      u"SOFTWARE\\Policies\\Korvane\\Orientix", u"Pause", 0);
+            })
+            .Then([&] {
+                EXPECT_EQ(app->state.paused, 0) << Joined(Trace());
+                EXPECT_TRUE(TimerRuns());
+                EXPECT_TRUE(TickedAtOnce(*since)) << Joined(Trace());
+            });
+    });
+}
+
 // GainInterval: with the gain control on, a state in which no turn is possible still decides
 // the gain, at the gain interval; the end of the state ticks at once and the timer runs at its
 // own period again. Without StopTimerWhenIdle the key does nothing.

@@ -138,7 +138,7 @@ sim::Resources& Res() {
     return sim::Machine::Current().resources;
 }
 
-constexpr int kIconSize = 32; // LoadIconW loads at SM_CXICON
+constexpr int kIconSize = sim::kLargeIconSize; // LoadIconW loads at SM_CXICON
 
 HGDIOBJ StockObject(int index) {
     return reinterpret_cast<HGDIOBJ>(static_cast<ULONG_PTR>(0x00900010u + index * 16));
@@ -163,20 +163,6 @@ HICON LoadIconW(HINSTANCE instance, LPCWSTR name) {
     return static_cast<HICON>(Res().Load(instance, name, IMAGE_ICON, kIconSize, 0, LR_SHARED));
 }
 
-int GetSystemMetrics(int index) {
-    sim::SystemCall call;
-    switch (index) {
-    case SM_CXICON:
-    case SM_CYICON:
-        return kIconSize;
-    case SM_CXSMICON:
-    case SM_CYSMICON:
-        return Res().smallIconSize;
-    default:
-        return 0;
-    }
-}
-
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {
     sim::SystemCall call;
     return static_cast<HCURSOR>(Res().Load(instance, name, IMAGE_CURSOR, 0, 0, LR_SHARED));
@@ -196,3 +182,20 @@ HGDIOBJ GetStockObject(int object) {
 }
 
 } // namespace win
+
+namespace sim {
+
+int ImageMetric(int index) {
+    switch (index) {
+    case win::SM_CXICON:
+    case win::SM_CYICON:
+        return kLargeIconSize;
+    case win::SM_CXSMICON:
+    case win::SM_CYSMICON:
+        return Machine::Current().resources.smallIconSize;
+    default:
+        return 0;
+    }
+}
+
+} // namespace sim

@@ -65,4 +65,9 @@ private:
     std::uintptr_t nextHandle_ = 0x50010;
 };
 
+// SM_CXICON's size, at which LoadIconW loads.
+inline constexpr int kLargeIconSize = 32;
+// GetSystemMetrics for the images' sizes: SM_CX/CYICON and the shell's small icons.
+int ImageMetric(int index);
+
 } // namespace sim

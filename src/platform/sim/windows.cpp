@@ -623,8 +623,11 @@ BOOL InvalidateRect(HWND window, const RECT*, BOOL) {
 int GetSystemMetrics(int index) {
     sim::SystemCall call;
     // The primary display: the built-in panel's mode, turned with its rotation.
+    if (index != SM_CXSCREEN && index != SM_CYSCREEN) {
+        return sim::ImageMetric(index);
+    }
     const sim::Display& display = sim::Machine::Current().display;
-    if (display.monitors.empty() || (index != SM_CXSCREEN && index != SM_CYSCREEN)) {
+    if (display.monitors.empty()) {
         return 0;
     }
     const sim::Monitor& panel = display.monitors[0];

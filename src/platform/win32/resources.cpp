@@ -24,10 +24,6 @@ HICON LoadIconW(HINSTANCE instance, LPCWSTR name) {
     return reinterpret_cast<HICON>(::LoadIconW(H(instance), W(name)));
 }
 
-int GetSystemMetrics(int index) {
-    return ::GetSystemMetrics(index);
-}
-
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {
     return reinterpret_cast<HCURSOR>(::LoadCursorW(H(instance), W(name)));
 }
