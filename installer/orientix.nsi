@@ -136,10 +136,12 @@ LangString TEXT_CHOICE_SUBTITLE ${LANG_GERMAN} "Wählen Sie, wie Orientix das Bi
 LangString TEXT_STEADIER ${LANG_ENGLISH} "&Steadier rotation"
 LangString TEXT_STEADIER ${LANG_GERMAN} "&Ruhigere Drehung"
 LangString TEXT_STEADIER_NOTE ${LANG_ENGLISH} "Fewer turns when you did not mean one (a glance \
-    aside, carrying the tablet), for about a quarter of a second more before a turn you want."
+    aside, carrying the tablet). A turn you mean waits longer: about half a second when you turn \
+    quickly and hold still, a fifth of a second on average."
 LangString TEXT_STEADIER_NOTE ${LANG_GERMAN} "Weniger Drehungen, die Sie nicht wollten (ein \
-    Blick zur Seite, das Tablet unter dem Arm getragen), dafür etwa eine Viertelsekunde länger \
-    bis zu einer Drehung, die Sie wollen."
+    Blick zur Seite, das Tablet unter dem Arm getragen). Eine gewollte Drehung wartet länger: \
+    etwa eine halbe Sekunde, wenn Sie schnell drehen und still halten, im Mittel eine \
+    Fünftelsekunde."
 LangString TEXT_BATTERY ${LANG_ENGLISH} "Save &battery while nothing can turn"
 LangString TEXT_BATTERY ${LANG_GERMAN} "&Akku sparen, solange sich nichts drehen kann"
 LangString TEXT_BATTERY_NOTE ${LANG_ENGLISH} "While the picture cannot turn (paused, another \
@@ -1077,17 +1079,17 @@ Function ChoicePage
   ${EndIf}
   ${NSD_CreateCheckbox} 0 0 100% 12u "$(TEXT_STEADIER)"
   Pop $SteadierBox
-  ${NSD_CreateLabel} 12u 12u -12u 20u "$(TEXT_STEADIER_NOTE)"
+  ${NSD_CreateLabel} 12u 12u -12u 26u "$(TEXT_STEADIER_NOTE)"
   Pop $0
-  ${NSD_CreateCheckbox} 0 34u 100% 12u "$(TEXT_BATTERY)"
+  ${NSD_CreateCheckbox} 0 40u 100% 12u "$(TEXT_BATTERY)"
   Pop $StopTimerBox
-  ${NSD_CreateLabel} 12u 46u -12u 34u "$(TEXT_BATTERY_NOTE)"
+  ${NSD_CreateLabel} 12u 52u -12u 34u "$(TEXT_BATTERY_NOTE)"
   Pop $0
-  ${NSD_CreateCheckbox} 0 82u 100% 12u "$(TEXT_PAUSE_MARK)"
+  ${NSD_CreateCheckbox} 0 88u 100% 12u "$(TEXT_PAUSE_MARK)"
   Pop $PauseMarkBox
-  ${NSD_CreateCheckbox} 0 96u 100% 12u "$(TEXT_ASK_TURN)"
+  ${NSD_CreateCheckbox} 0 102u 100% 12u "$(TEXT_ASK_TURN)"
   Pop $AskBox
-  ${NSD_CreateLabel} 0 112u 100% 24u "$(TEXT_CHOICE_ADMIN)"
+  ${NSD_CreateLabel} 0 118u 100% 20u "$(TEXT_CHOICE_ADMIN)"
   Pop $0
   ${If} $Steadier == 1
     ${NSD_Check} $SteadierBox
