@@ -895,6 +895,12 @@ check "the German setting.ini stays UTF-16LE with its byte-order mark" test \
 install_silently "$setup_new"
 check "the upgrade to $new_version without a switch keeps the choices" eval \
     '[ "$(reg_value "$uninstall_key" DisplayVersion)" = "$new_version" ] && recorded_choices 0x1/0x1/0x1/0x1 && has_choices English 1 1 1 1 && has_choices German 1 1 1 1'
+# One switch changes its own choice and keeps the others; the file that turns without asking
+# is the one the score of the recommended row speaks of.
+w "$setup_new" /S /ASKTURN=turn >/dev/null
+rc=$?
+check "/ASKTURN=turn alone: asking is off, the other choices kept" eval \
+    '[ $rc -eq 0 ] && recorded_choices 0x1/0x1/0x1/0x0 && has_choices English 1 1 1 0 && has_choices German 1 1 1 0'
 if [ -x "$sim" ]; then
     check "the installed steadier setting.ini scores the recommended row of docs/detection.md" \
         installed_scores_as_documented
