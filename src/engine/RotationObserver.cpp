@@ -105,21 +105,6 @@ bool AutoPauseHolds(const CDebugTrace& trace, ObservationState& o, Direction gra
 
 } // namespace
 
-Direction MirrorDirection(Direction direction) {
-    switch (direction) {
-    case 0:
-        return 180;
-    case 90:
-        return 270;
-    case 180:
-        return 0;
-    case 270:
-        return 90;
-    default:
-        return direction;
-    }
-}
-
 int CheckProfile(const CDebugTrace& trace, PcProfile profile, int& mirrored) {
     if (profile < PROFILE_SLATE_UNDOCKED || profile > PROFILE_UNKNOWN) {
         return 0; // no such profile: nothing to allow
@@ -135,16 +120,6 @@ int CheckProfile(const CDebugTrace& trace, PcProfile profile, int& mirrored) {
 bool ProfileRotates(PcProfile profile) {
     return profile >= PROFILE_SLATE_UNDOCKED && profile <= PROFILE_UNKNOWN &&
            kProfileRules[profile].allowed;
-}
-
-void ResetObservation(ObservationState& observation) {
-    observation.prevGravityDir = -1;
-    observation.sameGravityCount = 0;
-    observation.prevDisplayDir = -1;
-    observation.sameDisplayCount = 0;
-    observation.lastAppliedDir = -1;
-    observation.autoPaused = 0;
-    ResetDetection(observation.detection);
 }
 
 void ResetObservation(RotationEngine& engine) {

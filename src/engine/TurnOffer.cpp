@@ -3,8 +3,8 @@
 #include "devices/CDisplayMgr.h"
 #include "engine/AppState.h"
 #include "engine/DetectionOptions.h"
+#include "engine/Observation.h"
 #include "engine/RotationEngine.h"
-#include "engine/RotationObserver.h"
 #include "support/CDebugTrace.h"
 #include "support/CSettingMgr.h"
 
