@@ -122,6 +122,10 @@ def main():
     # ends the server, which the other tests' primed server must not see.
     prefix = output / "prefix"
     env = dict(os.environ, ORIENTIX_WINEPREFIX=str(prefix), WINEPREFIX=str(prefix))
+    # And an X server of its own (scripts/wine-run starts one for the prefix): the other
+    # prefixes' tests look at their screen and click on it meanwhile.
+    env.pop("DISPLAY", None)
+    marker = Path(str(prefix) + ".display")
     wineserver = Path(os.environ.get("ORIENTIX_WINE", "/usr/lib/wine/wine64")).parent / "wineserver"
 
     def wine(*args, **kw):
@@ -133,7 +137,9 @@ def main():
                        capture_output=True)
 
     wine("cmd", "/c", "exit")  # makes the prefix, and starts an X server when there is none
-    display = os.environ.get("DISPLAY") or ":" + Path(str(prefix) + ".display").read_text().strip()
+    # The marker holds the display's number and the server's process.
+    display_number, _, server = marker.read_text().strip().partition(" ")
+    display = ":" + display_number
 
     folder = Path(tempfile.mkdtemp(prefix="orientix-tray-"))
     for name in ("orientix.exe", "KVD71A9.dll", "Language.ini"):
@@ -199,6 +205,12 @@ def main():
             wine("reg", "delete", key, "/f")
         end_server()
         shutil.rmtree(folder, ignore_errors=True)
+        if server.isdigit():
+            try:
+                os.kill(int(server), 15)
+            except OSError:
+                pass
+        marker.unlink(missing_ok=True)
     sys.exit(1 if failures else 0)
 
 
