@@ -40,6 +40,14 @@ Window* WindowManager::Lookup(win::HWND window) {
     return nullptr;
 }
 
+Window* WindowManager::LookupOrFail(win::HWND window) {
+    Window* w = Lookup(window);
+    if (w == nullptr) {
+        win::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    }
+    return w;
+}
+
 const Window* WindowManager::Get(win::HWND window) const {
     for (const auto& w : windows_) {
         if (w->hwnd == window) {
@@ -136,9 +144,8 @@ win::HWND WindowManager::Create(const char16_t* className, const char16_t* title
 }
 
 bool WindowManager::Show(win::HWND window, int command) {
-    Window* w = Lookup(window);
+    Window* w = LookupOrFail(window);
     if (w == nullptr) {
-        win::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return false;
     }
     bool was = w->visible;
@@ -156,9 +163,8 @@ bool WindowManager::Show(win::HWND window, int command) {
 }
 
 bool WindowManager::Place(win::HWND window, const win::RECT& rect) {
-    Window* w = Lookup(window);
+    Window* w = LookupOrFail(window);
     if (w == nullptr) {
-        win::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return false;
     }
     w->rect = rect;
@@ -167,9 +173,8 @@ bool WindowManager::Place(win::HWND window, const win::RECT& rect) {
 }
 
 bool WindowManager::Invalidate(win::HWND window) {
-    Window* w = Lookup(window);
+    Window* w = LookupOrFail(window);
     if (w == nullptr) {
-        win::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return false;
     }
     w->needsPaint = w->visible;
@@ -209,9 +214,8 @@ win::HWND WindowManager::Click(win::POINT at) {
 }
 
 bool WindowManager::Destroy(win::HWND window) {
-    Window* w = Lookup(window);
+    Window* w = LookupOrFail(window);
     if (w == nullptr) {
-        win::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return false;
     }
     if (w->processId != kThisProcessId) {
@@ -247,9 +251,8 @@ bool WindowManager::Post(win::HWND window, win::UINT message, win::WPARAM wParam
         queue_.push_back(Make(nullptr, message, wParam, lParam)); // a thread message
         return true;
     }
-    Window* w = Lookup(window);
+    Window* w = LookupOrFail(window);
     if (w == nullptr) {
-        win::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return false;
     }
     if (w->processId != kThisProcessId) {
@@ -265,9 +268,8 @@ bool WindowManager::Post(win::HWND window, win::UINT message, win::WPARAM wParam
 
 win::LRESULT WindowManager::Send(win::HWND window, win::UINT message, win::WPARAM wParam,
                                  win::LPARAM lParam) {
-    Window* w = Lookup(window);
+    Window* w = LookupOrFail(window);
     if (w == nullptr) {
-        win::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
     if (w->processId != kThisProcessId) {
@@ -281,9 +283,8 @@ win::LRESULT WindowManager::Send(win::HWND window, win::UINT message, win::WPARA
 win::LRESULT WindowManager::SendTimeout(win::HWND window, win::UINT message, win::WPARAM wParam,
                                         win::LPARAM lParam, win::UINT flags, win::UINT timeoutMs,
                                         win::ULONG_PTR* result) {
-    Window* w = Lookup(window);
+    Window* w = LookupOrFail(window);
     if (w == nullptr) {
-        win::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
     if (w->hung) {
@@ -481,8 +482,7 @@ void WindowManager::PostQuit(int code) {
 }
 
 win::UINT_PTR WindowManager::StartTimer(win::HWND window, win::UINT_PTR id, win::UINT elapse) {
-    if (Lookup(window) == nullptr) {
-        win::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    if (LookupOrFail(window) == nullptr) {
         return 0;
     }
     if (refusedTimerStarts > 0) {

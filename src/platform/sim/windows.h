@@ -160,7 +160,8 @@ private:
     };
 
     Window* Lookup(win::HWND window);
-    bool NextReady(win::MSG* msg); // a queued message, or a due timer
+    Window* LookupOrFail(win::HWND window); // nullptr with ERROR_INVALID_WINDOW_HANDLE set
+    bool NextReady(win::MSG* msg);          // a queued message, or a due timer
     const std::function<int()>* waitingOn_ = nullptr;
     std::uint64_t NextTimerDue() const;
     win::MSG Make(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) const;
