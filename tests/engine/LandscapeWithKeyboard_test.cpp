@@ -23,30 +23,11 @@ constexpr Use kTablet{false, true}, kDockedTablet{true, true}, kNote{false, fals
 
 class LandscapeWithKeyboardTest : public EngineTest {
 protected:
-    // A slate with a cradle: the button driver's dock switch (button 4) and its rotation
+    // A slate here has a cradle: the button driver's dock switch (button 4) and its rotation
     // switch (button 3), which a slate reads only while docked.
-    static void AddSlateCradle() {
-        M().registry.LoadRegText(uR"(Windows Registry Editor Version 5.00
-
-[HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Services\Kvkeydrv\Parameters\Buttons]
-"RotateBtnIndex"=dword:00000003
-"DockBtnIndex"=dword:00000004
-
-[HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Services\Kvkeydrv\Parameters\Buttons\3]
-"SwitchReportState"=dword:00000000
-"SwitchState1"=dword:00000001
-"SwitchState2"=dword:00000000
-
-[HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Services\Kvkeydrv\Parameters\Buttons\4]
-"SwitchReportState"=dword:00000000
-"SwitchState1"=dword:00000001
-"SwitchState2"=dword:00000000
-)");
-    }
-
     void StartWithOption(Machine machine, bool on) {
         if (machine == Machine::Slate) {
-            AddSlateCradle();
+            LoadButtonSwitches();
         }
         Start(machine);
         R().state.landscapeWithKeyboard = on ? 1 : 0;

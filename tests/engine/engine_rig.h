@@ -176,6 +176,14 @@ protected:
 
 [HKEY_LOCAL_MACHINE\SOFTWARE\Korvane\Screenset]
 "Slate"=dword:00000000
+)");
+        LoadButtonSwitches();
+    }
+
+    // The button driver's tablet-mode switch (button 3) and dock switch (button 4), in note
+    // position and undocked.
+    static void LoadButtonSwitches() {
+        M().registry.LoadRegText(uR"(Windows Registry Editor Version 5.00
 
 [HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Services\Kvkeydrv\Parameters\Buttons]
 "RotateBtnIndex"=dword:00000003
