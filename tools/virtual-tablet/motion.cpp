@@ -17,8 +17,6 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr double kNoiseCounts = 0.6; // the sensor's own noise, one standard deviation
-constexpr double kGainError = 0.02;  // per axis, at most
-constexpr double kOffsetCounts = 1;  // per axis, at most
 
 std::string Lower(std::string_view s) {
     std::string out(s);
@@ -190,15 +188,16 @@ std::optional<std::string> ParseMotion(const std::vector<std::string_view>& w, M
 }
 
 MotionModel::MotionModel(const std::vector<Event>& events, std::uint64_t seed,
-                         std::uint64_t glanceRampMs, double noiseScale, std::uint64_t turnMs)
-    : seed_(seed), noiseScale_(noiseScale) {
+                         std::uint64_t glanceRampMs, double noiseScale, std::uint64_t turnMs,
+                         const MotionStyle& style)
+    : seed_(seed), noiseScale_(noiseScale), tremor_(style.tremor) {
     Random random(Mix(seed));
     for (double& phase : tremorPhase_) {
         phase = random.Between(0, kTwoPi);
     }
     for (int axis = 0; axis < 3; ++axis) {
-        gain_[axis] = 1 + random.Between(-kGainError, kGainError);
-        offset_[axis] = random.Between(-kOffsetCounts, kOffsetCounts);
+        gain_[axis] = 1 + random.Between(-style.gainError, style.gainError);
+        offset_[axis] = random.Between(-style.offsetCounts, style.offsetCounts);
     }
     using K = MotionSpec::Kind;
     int want = -1;
@@ -405,10 +404,12 @@ Reading MotionModel::ReadingAt(std::uint64_t ms) const {
     const double* p = tremorPhase_;
     Holder holder = HolderAt(t);
     if (holder == Holder::Hands) {
-        theta += 1.2 * std::sin(kTwoPi * 0.23 * s + p[0]) +
-                 0.6 * std::sin(kTwoPi * 0.9 * s + p[1]) + 0.25 * std::sin(kTwoPi * 7 * s + p[2]);
-        lean += 2.0 * std::sin(kTwoPi * 0.17 * s + p[3]) + 0.8 * std::sin(kTwoPi * 1.3 * s + p[4]) +
-                0.3 * std::sin(kTwoPi * 6 * s + p[5]);
+        theta += tremor_ *
+                 (1.2 * std::sin(kTwoPi * 0.23 * s + p[0]) +
+                  0.6 * std::sin(kTwoPi * 0.9 * s + p[1]) + 0.25 * std::sin(kTwoPi * 7 * s + p[2]));
+        lean += tremor_ *
+                (2.0 * std::sin(kTwoPi * 0.17 * s + p[3]) +
+                 0.8 * std::sin(kTwoPi * 1.3 * s + p[4]) + 0.3 * std::sin(kTwoPi * 6 * s + p[5]));
     }
     // The motion's own acceleration, in g: forward, to the user's right, downwards.
     double fwd = 0;

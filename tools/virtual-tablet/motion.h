@@ -55,6 +55,14 @@ extern const char* const kMotionEvents;
 // How long a glance takes to tilt over to its side, and back (at most a third of the glance).
 inline constexpr std::uint64_t kGlanceRampMs = 350;
 
+// What varies from one owner's hands and one sensor to the next, beyond the events themselves:
+// a generated session draws it from its seed and writes it as the scenario's motion-style line.
+struct MotionStyle {
+    double tremor = 1;       // the hands' drift and tremor, a multiple of the model's own
+    double gainError = 0.02; // each axis's gain error, at most (a fraction)
+    double offsetCounts = 1; // each axis's offset, at most
+};
+
 struct TimedReading {
     std::uint64_t t = 0; // ms
     Reading reading;
@@ -65,10 +73,10 @@ public:
     // The motion events of a scenario, in time order; `seed` drives the tremor, the noise and
     // the random parts of walking and riding. `glanceRampMs`: how fast glances tilt over;
     // `noiseScale`: the sensor's noise as a multiple of the model's own; `turnMs`: how long
-    // every deliberate turn takes (0: as written).
+    // every deliberate turn takes (0: as written); `style`: the hands' and the sensor's own.
     MotionModel(const std::vector<Event>& events, std::uint64_t seed,
                 std::uint64_t glanceRampMs = kGlanceRampMs, double noiseScale = 1,
-                std::uint64_t turnMs = 0);
+                std::uint64_t turnMs = 0, const MotionStyle& style = {});
 
     // A recording: the readings as a real sensor gave them, each standing until the next, and
     // the labels its owner wrote.
@@ -117,6 +125,7 @@ private:
 
     std::uint64_t seed_;
     double noiseScale_ = 1;
+    double tremor_ = 1;
     std::vector<Key> keys_;
     std::vector<Span> holders_;
     std::vector<Overlay> overlays_;
