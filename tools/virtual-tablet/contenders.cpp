@@ -6,7 +6,9 @@
 #include "peers/sensor_proxy.h"
 #include "score.h"
 
+#include <cstdarg>
 #include <cstdio>
+#include <optional>
 
 namespace vt {
 
@@ -217,61 +219,195 @@ std::vector<Contender> DetectionContenders() {
 
 namespace vt {
 
-std::string GoalLines(const std::vector<ScoreRow>& rows) {
-    auto find = [&](const std::string& name) -> const TurnScore* {
-        for (const ScoreRow& r : rows) {
-            if (r.name == name) {
-                return &r.score;
-            }
+namespace {
+
+std::string Printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Printed(const char* format, ...) {
+    char line[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof(line), format, args);
+    va_end(args);
+    return line;
+}
+
+const char* Verdict(bool met) {
+    return met ? "met" : "NOT MET";
+}
+
+std::optional<std::size_t> RowOf(const DimensionScores& s, const std::string& name) {
+    for (std::size_t c = 0; c < s.rows[0].size(); ++c) {
+        if (s.rows[0][c].name == name) {
+            return c;
         }
-        return nullptr;
-    };
-    const TurnScore* seed = find(kSeed);
-    const TurnScore* best = find(kRecommended);
-    if (seed == nullptr || best == nullptr) {
-        return "";
     }
-    auto verdict = [](bool met) { return met ? "met" : "NOT MET"; };
-    char line[256];
-    std::string text = "\nGoals, the recommended set:\n";
-    double share = seed->wrongCost == 0 ? 0 : 100.0 * best->wrongCost / seed->wrongCost;
-    std::snprintf(line, sizeof(line),
-                  "- wrong-turn cost %.1f/h against %.1f/h of the seed defaults: %.0f %% of it "
-                  "(goal at most 20 %%): %s\n",
-                  best->WrongCostPerHour(), seed->WrongCostPerHour(), share, verdict(share <= 20));
-    text += line;
-    long long extra = static_cast<long long>(best->LatencyPercentile(50)) -
-                      static_cast<long long>(seed->LatencyPercentile(50));
-    std::snprintf(line, sizeof(line),
-                  "- median latency %+lld ms against the seed defaults (goal at most +250): %s\n",
-                  extra, verdict(extra <= 250));
-    text += line;
-    long long extra95 = static_cast<long long>(best->LatencyPercentile(95)) -
-                        static_cast<long long>(seed->LatencyPercentile(95));
-    std::snprintf(line, sizeof(line),
-                  "- p95 latency %+lld ms against the seed defaults (goal at most +500): %s\n",
-                  extra95, verdict(extra95 <= 500));
-    text += line;
-    std::snprintf(line, sizeof(line), "- missed turns %d against %d (goal no more): %s\n",
-                  best->missedTurns, seed->missedTurns,
-                  verdict(best->missedTurns <= seed->missedTurns));
-    text += line;
-    for (const ScoreRow& r : rows) {
-        if (r.name.find("phone") == std::string::npos &&
-            r.name.find("proxy") == std::string::npos) {
+    return std::nullopt;
+}
+
+unsigned long long Median(const TurnScore& s) {
+    return s.LatencyPercentile(50);
+}
+unsigned long long P95(const TurnScore& s) {
+    return s.LatencyPercentile(95);
+}
+
+// The recommended set's goals against the seed defaults on one corpus.
+std::string SetGoals(const DimensionScores& s, std::size_t seed, std::size_t best,
+                     const char* where) {
+    std::string text = std::string("\nGoals, the recommended set ") + where + ":\n";
+    double share = 0;
+    std::string shareAt;
+    int missed = 0;
+    std::string missedAt;
+    long long extra = 0;
+    std::string extraAt;
+    for (std::size_t d = 0; d < s.rows.size(); ++d) {
+        const TurnScore& b = s.rows[d][best].score;
+        const TurnScore& o = s.rows[d][seed].score;
+        double sh = o.wrongCost > 0 ? 100 * b.wrongCost / o.wrongCost : b.wrongCost > 0 ? 1e5 : 0;
+        if (d == 0 || sh > share) {
+            share = sh;
+            shareAt = s.names[d] +
+                      Printed(": %.1f against %.1f/h", b.WrongCostPerHour(), o.WrongCostPerHour());
+        }
+        if (d == 0 || b.missedTurns > missed) {
+            missed = b.missedTurns;
+            missedAt = s.names[d];
+        }
+        long long e = static_cast<long long>(Median(b)) - static_cast<long long>(Median(o));
+        if (d == 0 || e > extra) {
+            extra = e;
+            extraAt = s.names[d] + Printed(": %llu against %llu ms", Median(b), Median(o));
+        }
+    }
+    text += Printed("- wrong-turn cost at most 10 %% of the seed defaults' on every dimension: "
+                    "at worst %.0f %% (%s): %s\n",
+                    share, shareAt.c_str(), Verdict(share <= 10));
+    text += Printed("- no turn missed on any dimension: at worst %d (%s): %s\n", missed,
+                    missedAt.c_str(), Verdict(missed == 0));
+    for (std::size_t d = 0; d < s.rows.size(); ++d) {
+        if (s.names[d] != "turns 0.3 s") {
             continue;
         }
-        bool fewer = best->wrongCost < r.score.wrongCost;
-        bool faster = best->LatencyPercentile(50) <= r.score.LatencyPercentile(50);
-        std::snprintf(line, sizeof(line),
-                      "- against the %s: cost %.1f against %.1f/h, median %llu against %llu ms "
-                      "(goal lower at equal or lower latency): %s\n",
-                      r.name.c_str(), best->WrongCostPerHour(), r.score.WrongCostPerHour(),
-                      static_cast<unsigned long long>(best->LatencyPercentile(50)),
-                      static_cast<unsigned long long>(r.score.LatencyPercentile(50)),
-                      verdict(fewer && faster));
-        text += line;
+        const TurnScore& b = s.rows[d][best].score;
+        const TurnScore& o = s.rows[d][seed].score;
+        text += Printed("- quick deliberate turns (0.3 s) no slower than the seed defaults': "
+                        "median %llu against %llu ms, p95 %llu against %llu ms: %s\n",
+                        Median(b), Median(o), P95(b), P95(o),
+                        Verdict(Median(b) <= Median(o) && P95(b) <= P95(o)));
     }
+    text += Printed("- median latency at most +250 ms over the seed defaults' on every "
+                    "dimension: at worst %+lld ms (%s): %s\n",
+                    extra, extraAt.c_str(), Verdict(extra <= 250));
+    return text;
+}
+
+// How far a row's median latency is from a reference's.
+long long Distance(const TurnScore& row, const TurnScore& ref) {
+    long long d = static_cast<long long>(Median(row)) - static_cast<long long>(Median(ref));
+    return d < 0 ? -d : d;
+}
+
+// Where a row fails to beat a reference at its latency: fewer wrong turns and fewer missed
+// turns, at a median no longer than the reference's, on one dimension.
+std::string Loses(const TurnScore& row, const TurnScore& ref) {
+    std::string why;
+    auto add = [&](const std::string& part) { why += (why.empty() ? "" : ", ") + part; };
+    if (Median(row) > Median(ref)) {
+        add(Printed("median %llu against %llu ms", Median(row), Median(ref)));
+    }
+    if (row.wrongTurns >= ref.wrongTurns) {
+        add(Printed("%d wrong turns against %d", row.wrongTurns, ref.wrongTurns));
+    }
+    if (row.missedTurns >= ref.missedTurns) {
+        add(Printed("%d missed against %d", row.missedTurns, ref.missedTurns));
+    }
+    return why;
+}
+
+} // namespace
+
+std::string GoalLines(const DimensionScores& corpus, const DimensionScores* heldOut) {
+    if (corpus.rows.empty()) {
+        return "";
+    }
+    auto seed = RowOf(corpus, kSeed);
+    auto best = RowOf(corpus, kRecommended);
+    if (!seed || !best) {
+        return "";
+    }
+    std::string text = SetGoals(corpus, *seed, *best, "on the corpus");
+    if (heldOut != nullptr) {
+        text += SetGoals(*heldOut, *seed, *best, "held out");
+    }
+    std::vector<const DimensionScores*> all{&corpus};
+    if (heldOut != nullptr) {
+        all.push_back(heldOut);
+    }
+    // Against each reference: the Orientix rows that beat it on every dimension of every
+    // corpus; failing that, the row that loses on the fewest, and where.
+    text += std::string("\nGoals, against the references at their latency (fewer wrong turns "
+                        "and fewer missed turns at no longer a median, on every dimension") +
+            (heldOut != nullptr ? " and held out" : "") + "):\n";
+    for (std::size_t r = 0; r < corpus.rows[0].size(); ++r) {
+        if (corpus.rows[0][r].score.gainChanges >= 0) {
+            continue; // an Orientix row
+        }
+        std::string beating;
+        std::optional<std::size_t> nearest;
+        std::size_t nearestLosses = 0;
+        std::string nearestWhere;
+        for (std::size_t c = 0; c < corpus.rows[0].size(); ++c) {
+            if (corpus.rows[0][c].score.gainChanges < 0) {
+                continue;
+            }
+            std::size_t losses = 0;
+            std::string where;
+            for (const DimensionScores* s : all) {
+                for (std::size_t d = 0; d < s->rows.size(); ++d) {
+                    std::string why = Loses(s->rows[d][c].score, s->rows[d][r].score);
+                    if (!why.empty()) {
+                        if (losses < 3) {
+                            where += (where.empty() ? "" : "; ") +
+                                     std::string(s == heldOut ? "held out " : "") + s->names[d] +
+                                     ": " + why;
+                        }
+                        ++losses;
+                    }
+                }
+            }
+            if (losses == 0) {
+                beating += (beating.empty() ? "" : "; ") + corpus.rows[0][c].name;
+            } else if (!nearest || losses < nearestLosses ||
+                       (losses == nearestLosses &&
+                        Distance(corpus.rows[0][c].score, corpus.rows[0][r].score) <
+                            Distance(corpus.rows[0][*nearest].score, corpus.rows[0][r].score))) {
+                nearest = c;
+                nearestLosses = losses;
+                nearestWhere = where;
+            }
+        }
+        const std::string& name = corpus.rows[0][r].name;
+        if (!beating.empty()) {
+            text += "- at the " + name + "'s latency: " + beating + ": met\n";
+        } else if (nearest) {
+            std::size_t dims = 0;
+            for (const DimensionScores* s : all) {
+                dims += s->rows.size();
+            }
+            text += "- at the " + name + "'s latency: no row; the nearest, " +
+                    corpus.rows[0][*nearest].name +
+                    Printed(", loses on %zu of %zu (", nearestLosses, dims) + nearestWhere +
+                    (nearestLosses > 3 ? "; ..." : "") + "): NOT MET\n";
+        }
+    }
+    auto pick = PickOnTheWorst(all);
+    std::string picked = pick ? corpus.rows[0][*pick].name : "no row";
+    text += "\nChosen on the worst dimension (the least worst share of the seed defaults' cost "
+            "within +250 ms median and +500 ms p95 over theirs and no turn missed more, on every "
+            "dimension" +
+            std::string(heldOut != nullptr ? " and held out" : "") + "): " + picked +
+            (picked == kRecommended ? "" : " (not the recommended set)") + "\n";
     return text;
 }
 
