@@ -289,6 +289,22 @@ TEST(ScoreCommand, TheWorstDimensionChoosesTheRowAndReadsTheGoals) {
               std::string::npos)
         << goals;
     EXPECT_NE(goals.find("): steady (not the recommended set)"), std::string::npos) << goals;
+    // When no row keeps the latency goals at a lower cost, the least worst without them is named
+    // with its latency; a row that misses a turn more is never named.
+    vt::DimensionScores tight = corpus;
+    tight.rows[2][2].score.latenciesMs = {1300, 1400};
+    tight.rows[1][1].score.missedTurns = 1;
+    EXPECT_EQ(vt::PickOnTheWorst({&tight}), std::nullopt);
+    goals = vt::GoalLines(tight, nullptr);
+    EXPECT_NE(goals.find("no row costs less than the seed defaults on every dimension within"),
+              std::string::npos)
+        << goals;
+    EXPECT_NE(goals.find(
+                  "the least worst share with no turn missed more: slow (not the "
+                  "recommended set), on the corpus 1 % (as is), its median at worst +350 ms (turns "
+                  "0.3 s)"),
+              std::string::npos)
+        << goals;
     // A row that beats it on every dimension is named; one dimension lost and it is not.
     for (auto& at : corpus.rows) {
         at[3].score.latenciesMs = {500, 600};

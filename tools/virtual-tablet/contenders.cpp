@@ -402,12 +402,32 @@ std::string GoalLines(const DimensionScores& corpus, const DimensionScores* held
         }
     }
     auto pick = PickOnTheWorst(all);
-    std::string picked = pick ? corpus.rows[0][*pick].name : "no row";
-    text += "\nChosen on the worst dimension (the least worst share of the seed defaults' cost "
-            "within +250 ms median and +500 ms p95 over theirs and no turn missed more, on every "
-            "dimension" +
-            std::string(heldOut != nullptr ? " and held out" : "") + "): " + picked +
-            (picked == kRecommended ? "" : " (not the recommended set)") + "\n";
+    const char* within =
+        "within +250 ms median and +500 ms p95 over theirs and no turn missed more";
+    std::string everywhere =
+        std::string("on every dimension") + (heldOut != nullptr ? " and held out" : "");
+    auto named = [&](std::size_t c) {
+        const std::string& name = corpus.rows[0][c].name;
+        return name + (name == kRecommended ? "" : " (not the recommended set)");
+    };
+    if (pick) {
+        text +=
+            "\nChosen on the worst dimension (the least worst share of the seed defaults' cost " +
+            std::string(within) + ", " + everywhere + "): " + named(*pick) + "\n";
+    } else {
+        text += "\nChosen on the worst dimension: no row costs less than the seed defaults " +
+                everywhere + " " + within;
+        auto missing = PickOnTheWorst(all, false);
+        if (missing) {
+            Worst w = WorstOf(corpus)[*missing];
+            text += Printed(
+                "; without the latency goals, the least worst share with no turn "
+                "missed more: %s, on the corpus %.0f %% (%s), its median at worst %+lld ms (%s)",
+                named(*missing).c_str(), w.costShare, w.costWhere.c_str(), w.medianExtraMs,
+                w.medianWhere.c_str());
+        }
+        text += "\n";
+    }
     return text;
 }
 

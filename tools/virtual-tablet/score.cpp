@@ -728,7 +728,8 @@ std::vector<Worst> WorstOf(const DimensionScores& scores) {
     return worst;
 }
 
-std::optional<std::size_t> PickOnTheWorst(const std::vector<const DimensionScores*>& corpora) {
+std::optional<std::size_t> PickOnTheWorst(const std::vector<const DimensionScores*>& corpora,
+                                          bool keepLatency) {
     std::optional<std::size_t> pick;
     double pickShare = 0;
     const std::size_t rows = corpora.empty() ? 0 : corpora[0]->rows[0].size();
@@ -742,13 +743,14 @@ std::optional<std::size_t> PickOnTheWorst(const std::vector<const DimensionScore
             for (const std::vector<ScoreRow>& at : corpus->rows) {
                 const TurnScore& s = at[c].score;
                 const TurnScore& base = at[0].score;
-                within = within && s.LatencyPercentile(50) <= base.LatencyPercentile(50) + 250 &&
-                         s.LatencyPercentile(95) <= base.LatencyPercentile(95) + 500 &&
-                         s.missedTurns <= base.missedTurns;
+                within =
+                    within && s.missedTurns <= base.missedTurns &&
+                    (!keepLatency || (s.LatencyPercentile(50) <= base.LatencyPercentile(50) + 250 &&
+                                      s.LatencyPercentile(95) <= base.LatencyPercentile(95) + 500));
             }
             share = std::max(share, WorstOf(*corpus)[c].costShare);
         }
-        if (within && (!pick || share < pickShare)) {
+        if (within && share < 100 && (!pick || share < pickShare)) {
             pick = c;
             pickShare = share;
         }

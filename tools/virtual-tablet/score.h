@@ -103,11 +103,12 @@ struct Worst {
 };
 std::vector<Worst> WorstOf(const DimensionScores& scores);
 
-// The row chosen on the worst dimension: the least worst share of the first row's cost among the
-// other Orientix rows (a reference sets no antenna gain) that keep, on every dimension of every
-// corpus given, the median latency at most +250 ms and the p95 at most +500 ms over the first row
-// and miss no turn more.
-std::optional<std::size_t> PickOnTheWorst(const std::vector<const DimensionScores*>& corpora);
+// The row chosen on the worst dimension: the least worst share of the first row's cost, below
+// all of it, among the other Orientix rows (a reference sets no antenna gain) that miss no turn
+// more than the first row on any dimension of any corpus given, and with `keepLatency` keep
+// there the median latency at most +250 ms and the p95 at most +500 ms over the first row's.
+std::optional<std::size_t> PickOnTheWorst(const std::vector<const DimensionScores*>& corpora,
+                                          bool keepLatency = true);
 
 // The goals of the detection options checked on the scores: the recommended set against the
 // seed defaults on every dimension, on the corpus and held out, and the rows that beat each
