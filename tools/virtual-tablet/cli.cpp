@@ -30,7 +30,7 @@ const char* const kUsage =
     "       orientix-sim --update [--data DIR] SCENARIO...\n"
     "       orientix-sim --score [--svg FILE] [--data DIR] [--row NAME] [--glance-ramp SECONDS]\n"
     "                    [--glance-ramps S,S,...] [--sensor-noise N,N,...] [--turn-time S]\n"
-    "                    [--jobs N] SCENARIO|RECORDING|FOLDER...\n"
+    "                    [--glance-sway DEG] [--jobs N] SCENARIO|RECORDING|FOLDER...\n"
     "       orientix-sim --score-offers [--data DIR] SCENARIO|RECORDING|FOLDER...\n"
     "       orientix-sim --labels SCENARIO TRACE\n"
     "       orientix-sim --power [--setting S]... [--data DIR] SCENARIO...\n"
@@ -53,6 +53,8 @@ const char* const kUsage =
     "  --glance-ramp how fast glances tilt over, in seconds (default 0.35)\n"
     "  --glance-ramps  also scores at these ramps and prints how each row's cost changes\n"
     "  --turn-time   every deliberate turn takes this many seconds (quick: 0.3, slow: 2)\n"
+    "  --glance-sway how far glances sway while over, in degrees (default 3; 0: as still\n"
+    "                as a deliberate turn)\n"
     "  --sensor-noise  also scores with the sensor's noise this many times the model's (4,6)\n"
     "                  and prints each row's wrong and missed turns and latency\n"
     "  --jobs N      scores in N processes at once (default 1)\n"
@@ -232,6 +234,16 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
                 return 2;
             }
             scoring.turnMs = *r;
+            scoringAsked = true;
+        } else if (a == "--glance-sway") {
+            auto v = value();
+            double deg = -1;
+            char rest = 0;
+            if (!v || std::sscanf(v->c_str(), "%lf%c", &deg, &rest) != 1 || deg < 0 || deg > 20) {
+                err << "orientix-sim: --glance-sway needs degrees from 0 to 20, such as 3\n";
+                return 2;
+            }
+            scoring.glanceSwayDeg = deg;
             scoringAsked = true;
         } else if (a == "--sensor-noise") {
             auto v = value();

@@ -111,6 +111,7 @@ struct ScoreOptions {
     std::vector<std::uint64_t> moreRampsMs;     // the ramp table's other columns
     std::vector<double> noises;                 // the noise table's columns beside 1x
     std::uint64_t turnMs = 0;                   // every deliberate turn this long (0: as written)
+    double glanceSwayDeg = kGlanceSwayDeg;      // how far glances sway while over
     int jobs = 1;                               // worker processes
     std::optional<std::string> row;             // only the contender of this name
 };
