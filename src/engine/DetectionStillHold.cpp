@@ -35,7 +35,8 @@ void StillHoldGoesOn(const AppState& state, const CDebugTrace& trace, DetectionS
         StartStillHold(state, d, sample);
         return;
     }
-    if (d.heldStill == 0 &&
+    // The display's own direction has no hold to end.
+    if (d.heldStill == 0 && d.heldDir != d.shownDir &&
         d.now - d.stillSinceTick >= static_cast<std::uint32_t>(state.detectStillHoldMs)) {
         d.heldStill = 1;
         trace.TraceValue(u"* Gravity : Held still, hold ended = ",
