@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <sstream>
@@ -151,6 +152,40 @@ TEST(MotionModel, ATurnTimePlaysEveryTurnAtThatSpeed) {
     EXPECT_EQ(quick.WantedAt(5001), 90);
 }
 
+// A glance held over sways on top of the hands' tremor; a glance of sway 0 is held as still as
+// a turn. The sway touches nothing but the glance: before and after it every reading is the same.
+TEST(MotionModel, AGlanceSwaysWhileOverAndLeavesTheRestAlone) {
+    vt::Scenario s = Parse("0s hands 0 lean 40\n10s glance 90 for 3s\n20s turn 90 in 0.3s\n");
+    MotionModel still(s.events, 9, vt::kGlanceRampMs, 1, 0, 0);
+    MotionModel swaying(s.events, 9, vt::kGlanceRampMs, 1, 0, vt::kGlanceSwayDeg);
+    // Over 1.2 s of each hold, the widest range of the two axes that are not gravity's.
+    auto spread = [](const MotionModel& m, std::uint64_t from) {
+        int lo[2] = {1000, 1000};
+        int hi[2] = {-1000, -1000};
+        for (std::uint64_t t = from; t < from + 1200; t += 50) {
+            Reading r = m.ReadingAt(t);
+            const int axes[2] = {r.x, r.z};
+            for (int i = 0; i < 2; ++i) {
+                lo[i] = std::min(lo[i], axes[i]);
+                hi[i] = std::max(hi[i], axes[i]);
+            }
+        }
+        return std::max(hi[0] - lo[0], hi[1] - lo[1]);
+    };
+    int glanceStill = spread(still, 11000);
+    int glanceSwaying = spread(swaying, 11000);
+    int turnSwaying = spread(swaying, 21000);
+    EXPECT_GE(glanceSwaying, glanceStill + 3);
+    EXPECT_GE(glanceSwaying, turnSwaying + 3);
+    EXPECT_LE(glanceStill, turnSwaying + 2); // as still as the turn, but for the tremor's phase
+    EXPECT_NEAR(swaying.ReadingAt(11500).y, -49, 6); // still tilted over to the left edge
+    for (std::uint64_t t = 0; t < 30000; t += 250) {
+        if (t < 10000 || t >= 13000) {
+            EXPECT_EQ(still.ReadingAt(t), swaying.ReadingAt(t)) << t;
+        }
+    }
+}
+
 TEST(MotionModel, EveryReadingDependsOnlyOnTimeAndSeed) {
     vt::Scenario s = Parse("0s hands 0\n5s ride train for 1m\n");
     MotionModel a(s.events, 11);
@@ -177,7 +212,8 @@ TEST(MotionModel, EveryReadingDependsOnlyOnTimeAndSeed) {
 TEST(MotionModel, TheStyleScalesTheTremorAndBoundsTheSensorsErrors) {
     vt::Scenario s = Parse("0s hands 90 lean 40\n");
     auto spread = [&](const vt::MotionStyle& style) {
-        MotionModel m(s.events, 5, vt::kGlanceRampMs, 0, 0, style); // no noise: the tremor alone
+        MotionModel m(s.events, 5, vt::kGlanceRampMs, 0, 0, vt::kGlanceSwayDeg,
+                      style); // no noise: the tremor alone
         int lo = 1000;
         int hi = -1000;
         for (std::uint64_t t = 1000; t < 61000; t += 50) {
@@ -197,14 +233,14 @@ TEST(MotionModel, TheStyleScalesTheTremorAndBoundsTheSensorsErrors) {
     EXPECT_GT(spread(vt::MotionStyle{}), 0);
     // Without tremor, noise or errors the reading is the attitude's own: at 90 leaning back 40
     // degrees, Y reads -64 cos 40 = -49 counts, X nothing.
-    MotionModel exact(s.events, 5, vt::kGlanceRampMs, 0, 0, still);
+    MotionModel exact(s.events, 5, vt::kGlanceRampMs, 0, 0, vt::kGlanceSwayDeg, still);
     EXPECT_EQ(exact.ReadingAt(20000).x, 0);
     EXPECT_EQ(exact.ReadingAt(20000).y, -49);
     vt::MotionStyle offset = still;
     offset.offsetCounts = 3;
     int moved = 0;
     for (std::uint64_t seed = 1; seed < 20; ++seed) {
-        MotionModel m(s.events, seed, vt::kGlanceRampMs, 0, 0, offset);
+        MotionModel m(s.events, seed, vt::kGlanceRampMs, 0, 0, vt::kGlanceSwayDeg, offset);
         int dx = m.ReadingAt(20000).x;
         EXPECT_LE(std::abs(dx), 3) << seed;
         moved += dx != 0 ? 1 : 0;

@@ -30,8 +30,8 @@ const char* const kUsage =
     "       orientix-sim --update [--data DIR] SCENARIO...\n"
     "       orientix-sim --score [--svg FILE] [--data DIR] [--row NAME] [--glance-ramp SECONDS]\n"
     "                    [--glance-ramps S,S,...] [--sensor-noise N,N,...] [--turn-time S]\n"
-    "                    [--turn-times S,S,...] [--held-out LIST] [--jobs N]\n"
-    "                    SCENARIO|RECORDING|FOLDER...\n"
+    "                    [--turn-times S,S,...] [--held-out LIST] [--glance-sway DEG]\n"
+    "                    [--jobs N] SCENARIO|RECORDING|FOLDER...\n"
     "       orientix-sim --score-offers [--data DIR] SCENARIO|RECORDING|FOLDER...\n"
     "       orientix-sim --labels SCENARIO TRACE\n"
     "       orientix-sim --power [--setting S]... [--data DIR] SCENARIO...\n"
@@ -62,6 +62,8 @@ const char* const kUsage =
     "                their own\n"
     "                (with --glance-ramps, --sensor-noise or --turn-times, each row's worst over\n"
     "                them stands beside its figures, and the goals are read on the worst)\n"
+    "  --glance-sway how far glances sway while over, in degrees (default 3; 0: as still\n"
+    "                as a deliberate turn)\n"
     "  --sensor-noise  also scores with the sensor's noise this many times the model's (4,6)\n"
     "                  and prints each row's wrong and missed turns and latency\n"
     "  --jobs N      scores in N processes at once (default 1)\n"
@@ -262,6 +264,16 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
                 return 2;
             }
             scoring.heldOut = *v;
+            scoringAsked = true;
+        } else if (a == "--glance-sway") {
+            auto v = value();
+            double deg = -1;
+            char rest = 0;
+            if (!v || std::sscanf(v->c_str(), "%lf%c", &deg, &rest) != 1 || deg < 0 || deg > 20) {
+                err << "orientix-sim: --glance-sway needs degrees from 0 to 20, such as 3\n";
+                return 2;
+            }
+            scoring.glanceSwayDeg = deg;
             scoringAsked = true;
         } else if (a == "--sensor-noise") {
             auto v = value();

@@ -104,6 +104,9 @@ const char* const kRecommended = "recommended: FastInterval=50, StillSpread=20, 
                                  "MinimumHold=1000, GrvSensitivityTime=1700, GainHold=5000, "
                                  "StrayTolerance=100";
 const char* const kSeed = "Orientix, seed defaults";
+const char* const kStillHoldRow = "FastInterval=50, StillSpread=20, LeaveCredit=500, "
+                                  "MinimumHold=1000, GrvSensitivityTime=1700, GainHold=5000, "
+                                  "StrayTolerance=100, StillHold=700, StillHoldSpread=4";
 
 std::vector<SettingOverride> RecommendedSettings() {
     return {Detection(u"FastInterval", u"50"),
@@ -147,6 +150,14 @@ std::vector<Contender> DetectionContenders() {
                              Detection(u"MinimumHold", u"1000"),
                              Line(u"DefaultSetting", u"GrvSensitivityTime", u"1700")}));
     list.push_back(Orientix(kRecommended, RecommendedSettings()));
+    // The same with a new direction held still turning before the full hold: a quick deliberate
+    // turn settles in the hands, a glance sways while it is over.
+    {
+        std::vector<SettingOverride> still = RecommendedSettings();
+        still.push_back(Detection(u"StillHold", u"700"));
+        still.push_back(Detection(u"StillHoldSpread", u"4"));
+        list.push_back(Orientix(kStillHoldRow, std::move(still)));
+    }
     // The second round's recommended set, without StrayTolerance: a noisy sensor's stray
     // samples, and those beyond the spread, restart its long hold.
     list.push_back(Orientix("FastInterval=50, StillSpread=20, LeaveCredit=500, MinimumHold=1000, "

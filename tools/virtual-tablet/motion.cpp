@@ -189,8 +189,8 @@ std::optional<std::string> ParseMotion(const std::vector<std::string_view>& w, M
 
 MotionModel::MotionModel(const std::vector<Event>& events, std::uint64_t seed,
                          std::uint64_t glanceRampMs, double noiseScale, std::uint64_t turnMs,
-                         const MotionStyle& style)
-    : seed_(seed), noiseScale_(noiseScale), tremor_(style.tremor) {
+                         double glanceSwayDeg, const MotionStyle& style)
+    : seed_(seed), noiseScale_(noiseScale), tremor_(style.tremor), swayDeg_(glanceSwayDeg) {
     Random random(Mix(seed));
     for (double& phase : tremorPhase_) {
         phase = random.Between(0, kTwoPi);
@@ -247,6 +247,14 @@ MotionModel::MotionModel(const std::vector<Event>& events, std::uint64_t seed,
             labels_.glances.push_back(
                 {e.atMs, e.atMs + static_cast<std::uint64_t>(std::lround(2 * ramp + held)),
                  static_cast<std::uint64_t>(std::lround(held))});
+            // Its sway from the glance's own draw, whatever its amplitude, so that a sway of
+            // 0 leaves every other reading as it is.
+            Sway w{t, t + 2 * ramp + held, std::max(ramp, 1.0), {}, {}};
+            for (int i = 0; i < 2; ++i) {
+                w.hz[i] = r.Between(0.5, 2.0);
+                w.phase[i] = r.Between(0, kTwoPi);
+            }
+            sways_.push_back(w);
             break;
         }
         case K::Walk:
@@ -410,6 +418,17 @@ Reading MotionModel::ReadingAt(std::uint64_t ms) const {
         lean += tremor_ *
                 (2.0 * std::sin(kTwoPi * 0.17 * s + p[3]) +
                  0.8 * std::sin(kTwoPi * 1.3 * s + p[4]) + 0.3 * std::sin(kTwoPi * 6 * s + p[5]));
+        // Glances come in time order and do not overlap: only the last begun can sway.
+        auto next = std::upper_bound(sways_.begin(), sways_.end(), t,
+                                     [](double v, const Sway& w) { return v < w.from; });
+        if (swayDeg_ != 0 && next != sways_.begin() && t < (next - 1)->to) {
+            const Sway& w = *(next - 1);
+            double fade = Smooth(std::min(1.0, (t - w.from) / w.rampMs)) *
+                          Smooth(std::min(1.0, (w.to - t) / w.rampMs));
+            double u = (t - w.from) / 1000;
+            theta += swayDeg_ * fade * std::sin(kTwoPi * w.hz[0] * u + w.phase[0]);
+            lean += swayDeg_ * fade * std::sin(kTwoPi * w.hz[1] * u + w.phase[1]);
+        }
     }
     // The motion's own acceleration, in g: forward, to the user's right, downwards.
     double fwd = 0;

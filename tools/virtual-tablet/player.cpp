@@ -80,7 +80,8 @@ public:
     Player(const Scenario& scenario, const PlayOptions& options, const Program& program)
         : scenario_(scenario), options_(options), program_(program), timeline_(machine_),
           motion_(scenario.events, scenario.machine.motionSeed, scenario.machine.glanceRampMs,
-                  scenario.machine.noiseScale, scenario.machine.turnMs, scenario.machine.style) {}
+                  scenario.machine.noiseScale, scenario.machine.turnMs,
+                  scenario.machine.glanceSwayDeg, scenario.machine.style) {}
 
     PlayResult Run() {
         TempFolder temp;

@@ -168,7 +168,8 @@ void AddRun(TurnScore& score, const ScoreLabels& labels, const std::vector<Step>
 ScoreCase::ScoreCase(Scenario played)
     : scenario(std::move(played)),
       motion(scenario.events, scenario.machine.motionSeed, scenario.machine.glanceRampMs,
-             scenario.machine.noiseScale, scenario.machine.turnMs, scenario.machine.style) {}
+             scenario.machine.noiseScale, scenario.machine.turnMs, scenario.machine.glanceSwayDeg,
+             scenario.machine.style) {}
 
 ScoreCase::ScoreCase(const Recording& recording)
     : scenario(RecordingScenario(recording)), motion(recording.samples, recording.labels),
@@ -541,6 +542,7 @@ int RunScore(const std::vector<std::filesystem::path>& paths, const PlayOptions&
                     s.machine.glanceRampMs = *scoring.glanceRampMs;
                 }
                 s.machine.noiseScale *= v.noise;
+                s.machine.glanceSwayDeg = scoring.glanceSwayDeg;
                 at.emplace_back(std::move(s));
             }
             perVariant.push_back(std::move(at));

@@ -146,8 +146,9 @@ struct ScoreOptions {
     std::uint64_t turnMs = 0;                  // every deliberate turn this long (0: as written)
     // The sessions no tuning sees ("SEED MINUTES" lines, orientix-sim --generate), scored apart.
     std::optional<std::filesystem::path> heldOut;
-    int jobs = 1;                   // worker processes
-    std::optional<std::string> row; // only the contender of this name
+    double glanceSwayDeg = kGlanceSwayDeg; // how far glances sway while over
+    int jobs = 1;                          // worker processes
+    std::optional<std::string> row;        // only the contender of this name
 };
 
 // orientix-sim --score: the table and the goals on stdout, each row and scenario on `err` as
