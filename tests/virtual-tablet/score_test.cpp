@@ -238,17 +238,17 @@ TEST(ScoreCommand, TheWorstDimensionChoosesTheRowAndReadsTheGoals) {
         {{seed, Scored(10, 12, 0, plain)},
          {recommended, Scored(0.5, 1, 0, {2200, 2500})},
          {"steady", Scored(0.9, 2, 0, {2250, 2600})},
-         {"slow", Scored(0.1, 1, 0, {2200, 2600})},
+         {"slow", Scored(0.1, 1, 0, {2300, 2600})}, // +300 ms median: out of the goal
          {"phone", Scored(8, 30, 5, {900, 1000}, -1)}},
         {{seed, Scored(20, 25, 0, plain)},
          {recommended, Scored(12, 20, 0, {2200, 2500})}, // 60 % of the seed's
          {"steady", Scored(1.8, 3, 0, {2250, 2600})},    // 9 %
-         {"slow", Scored(0.2, 1, 0, {2200, 2600})},
+         {"slow", Scored(0.2, 1, 0, {2300, 2600})},
          {"phone", Scored(9, 31, 5, {900, 1000}, -1)}},
         {{seed, Scored(10, 12, 0, quick)},
          {recommended, Scored(0.5, 1, 0, {1200, 1300})},
          {"steady", Scored(0.9, 2, 0, {1250, 1300})},
-         {"slow", Scored(0.1, 1, 0, {1350, 1400})}, // +350 ms median: out of the goal
+         {"slow", Scored(0.1, 1, 0, {1350, 1400})},
          {"phone", Scored(8, 30, 5, {600, 700}, -1)}},
     };
     std::vector<vt::Worst> worst = vt::WorstOf(corpus);
@@ -260,8 +260,15 @@ TEST(ScoreCommand, TheWorstDimensionChoosesTheRowAndReadsTheGoals) {
     EXPECT_EQ(worst[3].medianExtraMs, 350);
     EXPECT_EQ(worst[3].medianWhere, "turns 0.3 s");
     EXPECT_EQ(worst[2].p95ExtraMs, 200);
-    // Neither the seed itself, nor the reference, nor a row out of the latency goals is chosen.
+    // Neither the seed itself, nor the reference, nor a row whose turns as they are are out of the
+    // latency goals is chosen (a quick turn's latency is a goal of its own, not the choice's).
     EXPECT_EQ(vt::PickOnTheWorst({&corpus}), std::optional<std::size_t>(2));
+    // Within a point of the least worst share the quicker quick turn is chosen; beyond, not.
+    vt::DimensionScores close = corpus;
+    close.rows[1][1].score.wrongCost = 1.95; // 9.75 % against steady's 9 %, quick turns 1200 ms
+    EXPECT_EQ(vt::PickOnTheWorst({&close}), std::optional<std::size_t>(1));
+    close.rows[1][1].score.wrongCost = 2.3; // 11.5 %
+    EXPECT_EQ(vt::PickOnTheWorst({&close}), std::optional<std::size_t>(2));
     std::string table = vt::ScoreTable(corpus.rows[0], worst);
     EXPECT_NE(table.find("| steady | 0.9 | 2 |"), std::string::npos) << table;
     EXPECT_NE(table.find("| 1.8 | 9 % (as is) | 3 | 0 | +250 (as is) | +200 |"), std::string::npos)
@@ -278,7 +285,10 @@ TEST(ScoreCommand, TheWorstDimensionChoosesTheRowAndReadsTheGoals) {
     EXPECT_NE(goals.find("median 1200 against 1000 ms, p95 1300 against 1200 ms: NOT MET"),
               std::string::npos)
         << goals;
-    EXPECT_NE(goals.find("at worst +200 ms (as is: 2200 against 2000 ms): met"), std::string::npos)
+    EXPECT_NE(goals.find("median latency of all turns at most +250 ms over the seed defaults': "
+                         "+200 ms (2200 against 2000 ms): met; over the seed defaults' on the same "
+                         "dimension at worst +200 ms (as is: 2200 against 2000 ms)"),
+              std::string::npos)
         << goals;
     // No Orientix row turns as soon as the reference: the nearest loses, and says where.
     EXPECT_NE(goals.find("at the phone's latency: no row; the nearest, "), std::string::npos)
@@ -292,18 +302,18 @@ TEST(ScoreCommand, TheWorstDimensionChoosesTheRowAndReadsTheGoals) {
     // When no row keeps the latency goals at a lower cost, the least worst without them is named
     // with its latency; a row that misses a turn more is never named.
     vt::DimensionScores tight = corpus;
-    tight.rows[2][2].score.latenciesMs = {1300, 1400};
+    tight.rows[0][2].score.latenciesMs = {2300, 2600};
     tight.rows[1][1].score.missedTurns = 1;
     EXPECT_EQ(vt::PickOnTheWorst({&tight}), std::nullopt);
     goals = vt::GoalLines(tight, nullptr);
-    EXPECT_NE(goals.find("no row costs less than the seed defaults on every dimension within"),
+    EXPECT_NE(goals.find("no row costs less than the seed defaults on every dimension of the "
+                         "corpus with all turns as they are within"),
               std::string::npos)
         << goals;
-    EXPECT_NE(goals.find(
-                  "the least worst share with no turn missed more: slow (not the "
-                  "recommended set), on the corpus 1 % (as is), its median at worst +350 ms (turns "
-                  "0.3 s)"),
-              std::string::npos)
+    EXPECT_NE(
+        goals.find("the least worst share with no turn missed more: slow (not the "
+                   "recommended set), 1 % (as is), its median at worst +350 ms (turns 0.3 s)"),
+        std::string::npos)
         << goals;
     // A row that beats it on every dimension is named; one dimension lost and it is not.
     for (auto& at : corpus.rows) {

@@ -307,9 +307,13 @@ std::string SetGoals(const DimensionScores& s, std::size_t seed, std::size_t bes
                         Median(b), Median(o), P95(b), P95(o),
                         Verdict(Median(b) <= Median(o) && P95(b) <= P95(o)));
     }
-    text += Printed("- median latency at most +250 ms over the seed defaults' on every "
-                    "dimension: at worst %+lld ms (%s): %s\n",
-                    extra, extraAt.c_str(), Verdict(extra <= 250));
+    const TurnScore& b0 = s.rows[0][best].score;
+    const TurnScore& o0 = s.rows[0][seed].score;
+    long long asIs = static_cast<long long>(Median(b0)) - static_cast<long long>(Median(o0));
+    text += Printed("- median latency of all turns at most +250 ms over the seed defaults': "
+                    "%+lld ms (%llu against %llu ms): %s; over the seed defaults' on the same "
+                    "dimension at worst %+lld ms (%s)\n",
+                    asIs, Median(b0), Median(o0), Verdict(asIs <= 250), extra, extraAt.c_str());
     return text;
 }
 
@@ -412,11 +416,11 @@ std::string GoalLines(const DimensionScores& corpus, const DimensionScores* held
                     (nearestLosses > 3 ? "; ..." : "") + "): NOT MET\n";
         }
     }
-    auto pick = PickOnTheWorst(all);
-    const char* within =
-        "within +250 ms median and +500 ms p95 over theirs and no turn missed more";
-    std::string everywhere =
-        std::string("on every dimension") + (heldOut != nullptr ? " and held out" : "");
+    // Chosen on the corpus alone: the held-out sessions are seen by no choice.
+    auto pick = PickOnTheWorst({&corpus});
+    const char* within = "with all turns as they are within +250 ms median and +500 ms p95 over "
+                         "theirs and no turn missed more";
+    std::string everywhere = "on every dimension of the corpus";
     auto named = [&](std::size_t c) {
         const std::string& name = corpus.rows[0][c].name;
         return name + (name == kRecommended ? "" : " (not the recommended set)");
@@ -428,14 +432,13 @@ std::string GoalLines(const DimensionScores& corpus, const DimensionScores* held
     } else {
         text += "\nChosen on the worst dimension: no row costs less than the seed defaults " +
                 everywhere + " " + within;
-        auto missing = PickOnTheWorst(all, false);
+        auto missing = PickOnTheWorst({&corpus}, false);
         if (missing) {
             Worst w = WorstOf(corpus)[*missing];
-            text += Printed(
-                "; without the latency goals, the least worst share with no turn "
-                "missed more: %s, on the corpus %.0f %% (%s), its median at worst %+lld ms (%s)",
-                named(*missing).c_str(), w.costShare, w.costWhere.c_str(), w.medianExtraMs,
-                w.medianWhere.c_str());
+            text += Printed("; without the latency goals, the least worst share with no turn "
+                            "missed more: %s, %.0f %% (%s), its median at worst %+lld ms (%s)",
+                            named(*missing).c_str(), w.costShare, w.costWhere.c_str(),
+                            w.medianExtraMs, w.medianWhere.c_str());
         }
         text += "\n";
     }

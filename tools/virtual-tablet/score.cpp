@@ -732,8 +732,7 @@ std::vector<Worst> WorstOf(const DimensionScores& scores) {
 
 std::optional<std::size_t> PickOnTheWorst(const std::vector<const DimensionScores*>& corpora,
                                           bool keepLatency) {
-    std::optional<std::size_t> pick;
-    double pickShare = 0;
+    std::vector<std::pair<std::size_t, double>> kept; // the rows within, with their worst share
     const std::size_t rows = corpora.empty() ? 0 : corpora[0]->rows[0].size();
     for (std::size_t c = 1; c < rows; ++c) { // the first row is what the others are held to
         if (corpora[0]->rows[0][c].score.gainChanges < 0) {
@@ -743,18 +742,38 @@ std::optional<std::size_t> PickOnTheWorst(const std::vector<const DimensionScore
         double share = 0;
         for (const DimensionScores* corpus : corpora) {
             for (const std::vector<ScoreRow>& at : corpus->rows) {
-                const TurnScore& s = at[c].score;
-                const TurnScore& base = at[0].score;
-                within =
-                    within && s.missedTurns <= base.missedTurns &&
-                    (!keepLatency || (s.LatencyPercentile(50) <= base.LatencyPercentile(50) + 250 &&
-                                      s.LatencyPercentile(95) <= base.LatencyPercentile(95) + 500));
+                within = within && at[c].score.missedTurns <= at[0].score.missedTurns;
             }
+            // The latency of all turns, as they are: a quicker or slower turn, a noisier sensor
+            // is held to the first row's own on its dimension in the goals, not here.
+            const TurnScore& s = corpus->rows[0][c].score;
+            const TurnScore& base = corpus->rows[0][0].score;
+            within = within && (!keepLatency ||
+                                (s.LatencyPercentile(50) <= base.LatencyPercentile(50) + 250 &&
+                                 s.LatencyPercentile(95) <= base.LatencyPercentile(95) + 500));
             share = std::max(share, WorstOf(*corpus)[c].costShare);
         }
-        if (within && share < 100 && (!pick || share < pickShare)) {
-            pick = c;
-            pickShare = share;
+        if (within && share < 100) {
+            kept.push_back({c, share});
+        }
+    }
+    // Within a point of the least worst share the figures are one: the quicker turn decides, as
+    // the turns done in 0.3 s have it where the corpus has that dimension.
+    std::optional<std::size_t> pick;
+    double least = 1e300;
+    for (const auto& k : kept) {
+        least = std::min(least, k.second);
+    }
+    std::size_t quick = 0;
+    for (std::size_t d = 0; d < corpora[0]->names.size(); ++d) {
+        quick = corpora[0]->names[d] == "turns 0.3 s" ? d : quick;
+    }
+    auto median = [&](std::size_t c) {
+        return corpora[0]->rows[quick][c].score.LatencyPercentile(50);
+    };
+    for (const auto& k : kept) {
+        if (k.second <= least + 1 && (!pick || median(k.first) < median(*pick))) {
+            pick = k.first;
         }
     }
     return pick;

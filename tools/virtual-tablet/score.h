@@ -105,8 +105,10 @@ std::vector<Worst> WorstOf(const DimensionScores& scores);
 
 // The row chosen on the worst dimension: the least worst share of the first row's cost, below
 // all of it, among the other Orientix rows (a reference sets no antenna gain) that miss no turn
-// more than the first row on any dimension of any corpus given, and with `keepLatency` keep
-// there the median latency at most +250 ms and the p95 at most +500 ms over the first row's.
+// more than the first row on any dimension of any corpus given, and with `keepLatency` keep the
+// median latency of all turns, as they are, at most +250 ms and the p95 at most +500 ms over the
+// first row's; of the rows within a point of the least worst share, the one whose quick turns
+// (the dimension "turns 0.3 s", else the turns as they are) have the lowest median.
 std::optional<std::size_t> PickOnTheWorst(const std::vector<const DimensionScores*>& corpora,
                                           bool keepLatency = true);
 
