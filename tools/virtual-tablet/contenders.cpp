@@ -100,9 +100,9 @@ SettingOverride Detection(const std::u16string& key, const std::u16string& value
 
 } // namespace
 
-const char* const kRecommended = "recommended: FastInterval=50, StillSpread=20, LeaveCredit=500, "
-                                 "MinimumHold=1000, GrvSensitivityTime=1700, GainHold=5000, "
-                                 "StrayTolerance=100";
+const char* const kRecommended = "recommended: FastInterval=50, StillSpread=20, "
+                                 "GrvSensitivityTime=1800, GainHold=5000, StrayTolerance=150, "
+                                 "StillHold=600, StillHoldSpread=4";
 const char* const kSeed = "Orientix, seed defaults";
 const char* const kStillHoldRow = "FastInterval=50, StillSpread=20, LeaveCredit=500, "
                                   "MinimumHold=1000, GrvSensitivityTime=1700, GainHold=5000, "
@@ -111,12 +111,39 @@ const char* const kStillHoldRow = "FastInterval=50, StillSpread=20, LeaveCredit=
 std::vector<SettingOverride> RecommendedSettings() {
     return {Detection(u"FastInterval", u"50"),
             Detection(u"StillSpread", u"20"),
+            Line(u"DefaultSetting", u"GrvSensitivityTime", u"1800"),
+            Detection(u"GainHold", u"5000"),
+            Detection(u"StrayTolerance", u"150"),
+            Detection(u"StillHold", u"600"),
+            Detection(u"StillHoldSpread", u"4")};
+}
+
+namespace {
+
+// The third round's recommended set: the hold counted from leaving, a stray passed over.
+std::vector<SettingOverride> ThirdRoundSettings() {
+    return {Detection(u"FastInterval", u"50"),
+            Detection(u"StillSpread", u"20"),
             Detection(u"LeaveCredit", u"500"),
             Detection(u"MinimumHold", u"1000"),
             Line(u"DefaultSetting", u"GrvSensitivityTime", u"1700"),
             Detection(u"GainHold", u"5000"),
             Detection(u"StrayTolerance", u"100")};
 }
+
+// A long plain hold with stillness's credit, a stray passed over and the calm gain.
+std::vector<SettingOverride> StillSettings(const char16_t* hold, const char16_t* stray,
+                                           const char16_t* still) {
+    return {Detection(u"FastInterval", u"50"),
+            Detection(u"StillSpread", u"20"),
+            Line(u"DefaultSetting", u"GrvSensitivityTime", hold),
+            Detection(u"GainHold", u"5000"),
+            Detection(u"StrayTolerance", stray),
+            Detection(u"StillHold", still),
+            Detection(u"StillHoldSpread", u"4")};
+}
+
+} // namespace
 
 std::vector<Contender> DetectionContenders() {
     std::vector<Contender> list;
@@ -149,11 +176,24 @@ std::vector<Contender> DetectionContenders() {
                             {Detection(u"FastInterval", u"50"), Detection(u"LeaveCredit", u"500"),
                              Detection(u"MinimumHold", u"1000"),
                              Line(u"DefaultSetting", u"GrvSensitivityTime", u"1700")}));
+    // Chosen on the worst dimension: no credit for leaving, which slow glances take too, but a
+    // longer plain hold that a new direction held still ends sooner.
     list.push_back(Orientix(kRecommended, RecommendedSettings()));
-    // The same with a new direction held still turning before the full hold: a quick deliberate
-    // turn settles in the hands, a glance sways while it is over.
+    // Its neighbours: a shorter hold, and a longer stillness (the least worst cost alone).
+    list.push_back(Orientix("FastInterval=50, StillSpread=20, GrvSensitivityTime=1750, "
+                            "GainHold=5000, StrayTolerance=150, StillHold=600, StillHoldSpread=4",
+                            StillSettings(u"1750", u"150", u"600")));
+    list.push_back(Orientix("FastInterval=50, StillSpread=20, GrvSensitivityTime=1800, "
+                            "GainHold=5000, StrayTolerance=100, StillHold=700, StillHoldSpread=4",
+                            StillSettings(u"1800", u"100", u"700")));
+    // The third round's recommended set, and the same with a new direction held still turning
+    // before the full hold: a quick deliberate turn settles in the hands, a glance sways while
+    // it is over.
+    list.push_back(Orientix("FastInterval=50, StillSpread=20, LeaveCredit=500, MinimumHold=1000, "
+                            "GrvSensitivityTime=1700, GainHold=5000, StrayTolerance=100",
+                            ThirdRoundSettings()));
     {
-        std::vector<SettingOverride> still = RecommendedSettings();
+        std::vector<SettingOverride> still = ThirdRoundSettings();
         still.push_back(Detection(u"StillHold", u"700"));
         still.push_back(Detection(u"StillHoldSpread", u"4"));
         list.push_back(Orientix(kStillHoldRow, std::move(still)));
@@ -192,6 +232,26 @@ std::vector<Contender> DetectionContenders() {
                             {Detection(u"FastInterval", u"50"), Detection(u"StillSpread", u"20"),
                              Detection(u"LeaveCredit", u"300"), Detection(u"MinimumHold", u"100"),
                              Line(u"DefaultSetting", u"GrvSensitivityTime", u"400")}));
+    // Tuned on the corpus alone to the phone listener's medians with stillness's credit: the
+    // nearest to beating it on every dimension.
+    list.push_back(
+        Orientix("FastInterval=50, StillSpread=20, GainHold=5000, Hysteresis=4, "
+                 "LeaveCredit=300, MinimumHold=50, GrvSensitivityTime=300, "
+                 "StillHold=150, StillHoldSpread=4",
+                 {Detection(u"FastInterval", u"50"), Detection(u"StillSpread", u"20"),
+                  Detection(u"GainHold", u"5000"), Detection(u"Hysteresis", u"4"),
+                  Detection(u"LeaveCredit", u"300"), Detection(u"MinimumHold", u"50"),
+                  Line(u"DefaultSetting", u"GrvSensitivityTime", u"300"),
+                  Detection(u"StillHold", u"150"), Detection(u"StillHoldSpread", u"4")}));
+    list.push_back(
+        Orientix("FastInterval=50, StillSpread=20, GainHold=5000, StrayTolerance=100, "
+                 "LeaveCredit=500, MinimumHold=600, GrvSensitivityTime=1100, "
+                 "StillHold=450, StillHoldSpread=4",
+                 {Detection(u"FastInterval", u"50"), Detection(u"StillSpread", u"20"),
+                  Detection(u"GainHold", u"5000"), Detection(u"StrayTolerance", u"100"),
+                  Detection(u"LeaveCredit", u"500"), Detection(u"MinimumHold", u"600"),
+                  Line(u"DefaultSetting", u"GrvSensitivityTime", u"1100"),
+                  Detection(u"StillHold", u"450"), Detection(u"StillHoldSpread", u"4")}));
     // Tuned to the sensor proxy's medians: no new direction while leaning back beyond the
     // limit, as the proxy turns no tablet leaning back much further than 55 degrees.
     list.push_back(Orientix("FastInterval=50, StillSpread=20, LeaveCredit=300, MinimumHold=50, "

@@ -760,6 +760,7 @@ std::optional<std::size_t> PickOnTheWorst(const std::vector<const DimensionScore
     // Within a point of the least worst share the figures are one: the quicker turn decides, as
     // the turns done in 0.3 s have it where the corpus has that dimension.
     std::optional<std::size_t> pick;
+    double pickShare = 0;
     double least = 1e300;
     for (const auto& k : kept) {
         least = std::min(least, k.second);
@@ -772,8 +773,10 @@ std::optional<std::size_t> PickOnTheWorst(const std::vector<const DimensionScore
         return corpora[0]->rows[quick][c].score.LatencyPercentile(50);
     };
     for (const auto& k : kept) {
-        if (k.second <= least + 1 && (!pick || median(k.first) < median(*pick))) {
+        if (k.second <= least + 1 && (!pick || median(k.first) < median(*pick) ||
+                                      (median(k.first) == median(*pick) && k.second < pickShare))) {
             pick = k.first;
+            pickShare = k.second;
         }
     }
     return pick;
