@@ -39,6 +39,8 @@ struct AppState {
     std::int32_t detectMinimumHoldMs = 0;
     std::int32_t detectLeanLimit = 0; // degrees from upright
     std::int32_t detectStrayToleranceMs = 0;
+    std::int32_t detectStillHoldMs = 0;
+    std::int32_t detectStillHoldSpread = 0; // counts; 0: kDefaultStillHoldSpread
     // setting.ini's [Power] StopTimerWhenIdle: no observing timer while no tick could change
     // anything (the shell stops and starts it). 0 is off.
     std::int32_t stopTimerWhenIdle = 0;

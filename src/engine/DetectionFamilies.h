@@ -6,6 +6,7 @@
 //   DetectionLean.cpp          LeanLimit
 //   DetectionHoldTiming.cpp    StillSpread, HoldGap, LeaveCredit, MinimumHold, StrayTolerance,
 //                              and the hold in elapsed time that FastInterval brings
+//   DetectionStillHold.cpp     StillHold, StillHoldSpread: a hold ended by stillness
 //   DetectionPeriod.cpp        FastInterval's period, FlatInterval
 #pragma once
 
@@ -52,6 +53,20 @@ bool StraysFromTheHold(const AppState& state, DetectionState& detection,
 void HoldCountsAgain(DetectionState& detection);
 // LeaveCredit: marks when the gravity first no longer showed the display's direction.
 void NoteLeaving(const AppState& state, DetectionState& detection, Direction refined);
+
+// Still hold: the window of samples kept within StillHoldSpread starts at this sample (a new
+// direction, a hold started again).
+void StartStillHold(const AppState& state, DetectionState& detection, const GravitySample& sample);
+// The direction held on: the window widens by the sample, or starts again at it when the sample
+// takes it beyond the spread or one was passed over since; traced once it has lasted StillHold.
+void StillHoldGoesOn(const AppState& state, const CDebugTrace& trace, DetectionState& detection,
+                     const GravitySample& sample);
+// A sample passed over (GravityTolerance, StrayTolerance): the tablet was not still.
+void StillHoldPassedOver(DetectionState& detection);
+// Whether a direction other than the display's has been held still for StillHold.
+bool HeldStillLongEnough(const AppState& state, const DetectionState& detection);
+// The spread StillHold allows when StillHoldSpread is not set.
+inline constexpr int kDefaultStillHoldSpread = 4;
 
 // Period: FastInterval, after a sample passed over, and after one with a direction.
 void PeriodPassedOver(const AppState& state, DetectionState& detection);

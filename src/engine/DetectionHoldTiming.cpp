@@ -38,7 +38,8 @@ DetectionRange HoldGapRange(const AppState& state) {
 
 bool HoldInElapsedTime(const AppState& state) {
     return state.detectFastIntervalMs != 0 || state.detectHoldGapMs != 0 ||
-           state.detectLeaveCreditMs != 0 || state.detectStrayToleranceMs != 0;
+           state.detectLeaveCreditMs != 0 || state.detectStrayToleranceMs != 0 ||
+           state.detectStillHoldMs != 0;
 }
 
 bool StraysFromTheHold(const AppState& state, DetectionState& d, const GravitySample& sample,
@@ -147,10 +148,12 @@ bool DetectHoldGoesOn(const AppState& state, const CDebugTrace& trace, Detection
                WidenSpread(d.holdLow, d.holdHigh, sample, state.detectStillSpread)) {
         trace.Trace(u"* Gravity : Moving, hold restarted", kDetectionTraceLevel);
     } else {
+        StillHoldGoesOn(state, trace, d, sample);
         return true;
     }
     d.holdStartTick = d.now;
     StartSpread(d.holdLow, d.holdHigh, sample);
+    StartStillHold(state, d, sample);
     return false;
 }
 
@@ -159,6 +162,7 @@ void DetectNewDirection(const AppState& state, const CDebugTrace& trace, Detecti
     d.holdStartTick = d.now;
     d.heldDir = gravity;
     StartSpread(d.holdLow, d.holdHigh, sample);
+    StartStillHold(state, d, sample);
     if (state.detectLeaveCreditMs != 0) {
         // The time it took to get here from the display's direction, if it left it at all.
         std::uint32_t took = d.left != 0 && gravity != d.shownDir ? d.now - d.leftTick : 0;
@@ -179,6 +183,9 @@ std::uint32_t DetectHeldMs(const AppState& state, const DetectionState& d, std::
 
 std::uint32_t DetectThresholdMs(const AppState& state, const DetectionState& d) {
     std::int64_t full = state.gravityTimeThresholdMs;
+    if (HeldStillLongEnough(state, d)) {
+        return 0; // the still hold has ended the hold, whatever it had still to run
+    }
     if (state.detectLeaveCreditMs == 0) {
         return static_cast<std::uint32_t>(full);
     }

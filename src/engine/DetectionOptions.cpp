@@ -73,6 +73,10 @@ void LoadDetectionSettings(AppState& state, const CDebugTrace& trace, const CSet
          u"INI::Detection Lean Limit refused =", &AppState::detectLeanLimit},
         {u"StrayTolerance", nullptr, u"INI::Detection Stray Tolerance =",
          u"INI::Detection Stray Tolerance refused =", &AppState::detectStrayToleranceMs},
+        {u"StillHold", nullptr, u"INI::Detection Still Hold =",
+         u"INI::Detection Still Hold refused =", &AppState::detectStillHoldMs},
+        {u"StillHoldSpread", nullptr, u"INI::Detection Still Hold Spread =",
+         u"INI::Detection Still Hold Spread refused =", &AppState::detectStillHoldSpread},
     };
     for (const Key& key : keys) {
         int value = settings.GetDetectionSetting(key.name);
@@ -90,7 +94,8 @@ bool AnyDetectionOption(const AppState& state) {
            state.detectHysteresis != 0 || state.detectUpsideDownTilt != 0 ||
            state.detectFastIntervalMs != 0 || state.detectStillSpread != 0 ||
            state.detectHoldGapMs != 0 || state.detectLeaveCreditMs != 0 ||
-           state.detectLeanLimit != 0 || state.detectStrayToleranceMs != 0;
+           state.detectLeanLimit != 0 || state.detectStrayToleranceMs != 0 ||
+           state.detectStillHoldMs != 0;
 }
 
 void ResetDetection(DetectionState& d) {
@@ -105,6 +110,8 @@ void ResetDetection(DetectionState& d) {
     d.creditMs = 0;
     d.heldDir = -1;
     d.straying = 0;
+    d.stillBroken = 0;
+    d.heldStill = 0;
     d.flatCount = 0;
     d.flatStill = 0;
 }
@@ -133,6 +140,7 @@ Direction DetectSample(const AppState& state, const CDebugTrace& trace, Detectio
             trace.Trace(u"* Gravity : Sample ignored", kDetectionTraceLevel);
         }
         HoldPassedOver(state, d);
+        StillHoldPassedOver(d);
         PeriodPassedOver(state, d);
         return kSampleIgnored;
     }

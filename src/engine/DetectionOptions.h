@@ -28,6 +28,11 @@
 //                     displayed direction to the arrival of a new one, up to this, is taken off
 //                     the hold; a deliberate turn takes its time leaving, a glance flicks over
 //   MinimumHold       milliseconds: with LeaveCredit, the hold it never shortens below
+//   StillHold         milliseconds: a new direction whose samples have kept within
+//                     StillHoldSpread counts of each other on every axis for this long turns
+//                     the display, even before GrvSensitivityTime: a deliberate turn ends in a
+//                     tablet settling in the hands, a glance sways while it is over
+//   StillHoldSpread   counts: the spread StillHold allows (default kDefaultStillHoldSpread)
 //   StrayTolerance    milliseconds: while a new direction is being held, samples that show no
 //                     direction or another one are passed over for up to this long in a row,
 //                     as GravityTolerance passes a sample over: a stray sample of a noisy
@@ -100,6 +105,14 @@ struct DetectionState {
     Direction heldDir = -1;
     std::int32_t straying = 0;
     std::uint32_t strayedSinceTick = 0;
+    // StillHold: the lowest and highest reading of each axis since the new direction's samples
+    // last began to keep within StillHoldSpread, from when, whether a sample passed over
+    // ended that, and whether they have kept within it for StillHold.
+    std::int32_t stillLow[3] = {0, 0, 0};
+    std::int32_t stillHigh[3] = {0, 0, 0};
+    std::uint32_t stillSinceTick = 0;
+    std::int32_t stillBroken = 0;
+    std::int32_t heldStill = 0;
     // FlatInterval: the last samples that lay flat (a ring, the next one written at flatNext),
     // how many of them there are, and whether they lie still (the period may then rest).
     std::int32_t flatSamples[kFlatWindow][3] = {};

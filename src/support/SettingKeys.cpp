@@ -41,6 +41,8 @@ const SettingKey kSettingKeys[] = {
     {u"Detection", u"MinimumHold", false, 1, 60000, 0, u"MinimumHold"},
     {u"Detection", u"LeanLimit", false, 30, 89, 0, u"LeanLimit"},
     {u"Detection", u"StrayTolerance", false, 1, 1000, 0, u"StrayTolerance"},
+    {u"Detection", u"StillHold", false, 1, 60000, 0, u"StillHold"},
+    {u"Detection", u"StillHoldSpread", false, 4, 255, 0, u"StillHoldSpread"},
     {u"Power", u"StopTimerWhenIdle", true, 0, 1, 0, u"StopTimerWhenIdle"},
     {u"Power", u"FlatInterval", false, 1000, 60000, 0, u"FlatInterval"},
     {u"System", u"LandscapeWithKeyboard", true, 0, 1, 0, u"LandscapeWithKeyboard"},

@@ -286,6 +286,11 @@ TEST_F(DetectionOptionsTest, EveryKeyIsOnWithinItsBoundsAndRefusedPastThem) {
          u"INI::Detection Lean Limit refused =", &AppState::detectLeanLimit, "", -1},
         {"StrayTolerance", 1, 1000, u"INI::Detection Stray Tolerance =",
          u"INI::Detection Stray Tolerance refused =", &AppState::detectStrayToleranceMs, "", -1},
+        {"StillHold", 1, 60000, u"INI::Detection Still Hold =",
+         u"INI::Detection Still Hold refused =", &AppState::detectStillHoldMs, "", -1},
+        // As StillSpread: no narrower than the sensor's own noise over a hold.
+        {"StillHoldSpread", 4, 255, u"INI::Detection Still Hold Spread =",
+         u"INI::Detection Still Hold Spread refused =", &AppState::detectStillHoldSpread, "", -1},
     };
     for (const Key& key : keys) {
         const int values[] = {key.least - 1, key.least, key.most, key.most + 1};
@@ -840,6 +845,74 @@ TEST_F(DetectionOptionsTest, TheTimeTakenToLeaveTheDisplaysDirectionShortensTheH
     }
 }
 
+// A new direction held still for StillHold turns before the full hold; one that sways beyond
+// StillHoldSpread waits for it. A sample passed over, or one that moves, starts the stillness
+// again from the next one.
+TEST_F(DetectionOptionsTest, ANewDirectionHeldStillTurnsBeforeTheFullHold) {
+    struct Case {
+        const char* name;
+        int fastMs; // 0: counted in observing periods of 500 ms
+        int stillMs, spread;
+        int swing;       // counts of Y, every other sample, until moveUntilMs
+        int moveUntilMs; // from the new direction's first sample
+        int strayAtMs;   // a sample without a direction then (-1: none), StrayTolerance=200
+        int leaveCreditMs, minimumMs;
+        int turnsAfterMs; // from the new direction's first sample
+    };
+    // The full hold is 1700 ms.
+    const Case cases[] = {
+        {"off: the full hold", 100, 0, 0, 0, 0, -1, 0, 0, 1700},
+        {"held still", 100, 500, 4, 0, 0, -1, 0, 0, 500},
+        {"swaying beyond the spread all along: the full hold", 100, 500, 4, 5, 5000, -1, 0, 0,
+         1700},
+        {"swaying within a wider spread", 100, 500, 8, 5, 5000, -1, 0, 0, 500},
+        {"swaying within the default spread", 100, 500, 0, 3, 5000, -1, 0, 0, 500},
+        {"settled from the last sample that moved", 100, 500, 4, 5, 300, -1, 0, 0, 700},
+        {"a stray sample passed over starts it again", 100, 500, 4, 0, 0, 300, 0, 0, 900},
+        {"counted in periods", 0, 1000, 4, 0, 0, -1, 0, 0, 1000},
+        {"below LeaveCredit's least hold", 100, 500, 4, 0, 0, -1, 500, 1000, 500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(Machine::Slate, 1700);
+        AppState& s = R().state;
+        s.detectFastIntervalMs = c.fastMs;
+        s.detectStillHoldMs = c.stillMs;
+        s.detectStillHoldSpread = c.spread;
+        s.detectStrayToleranceMs = c.strayAtMs >= 0 ? 200 : 0;
+        s.detectLeaveCreditMs = c.leaveCreditMs;
+        s.detectMinimumHoldMs = c.minimumMs;
+        const int period = c.fastMs != 0 ? 100 : 500;
+        TurnPanelByHand(0);
+        Hold(20, 0, 60); // the display's direction
+        M().clock.Advance(period);
+        Tick();
+        int heldMs = 0;
+        Lines lines;
+        auto sample = [&] {
+            bool swung = heldMs < c.moveUntilMs && (heldMs / period) % 2 == 1;
+            if (heldMs == c.strayAtMs) {
+                Hold(0, 0, 64);
+            } else {
+                Hold(0, swung ? -20 - c.swing : -20, 60); // 90
+            }
+            M().clock.Advance(period);
+            lines = Tick();
+        };
+        sample();
+        while (PanelDirection() != 90 && heldMs < 5000) {
+            heldMs += period;
+            sample();
+        }
+        EXPECT_EQ(heldMs, c.turnsAfterMs);
+        bool still = c.turnsAfterMs < 1700;
+        EXPECT_EQ(std::find(lines.begin(), lines.end(),
+                            V(u"* Gravity : Held still, hold ended = ", c.turnsAfterMs)) !=
+                      lines.end(),
+                  still && c.strayAtMs < 0);
+    }
+}
+
 TEST(FlatRest, TheSettingAndTheFlatSample) {
     const int settings[][2] = {{0, 0},       {-1, 0},        {999, 0},  {1000, 1000},
                                {5000, 5000}, {60000, 60000}, {60001, 0}};
@@ -1039,6 +1112,8 @@ TEST_F(DetectionOptionsTest, EveryOptionOnAddsNoAllocationToATick) {
             s.detectMinimumHoldMs = 1000;
             s.detectLeanLimit = 80; // these samples lean back 72 degrees
             s.detectStrayToleranceMs = 150;
+            s.detectStillHoldMs = 700;
+            s.detectStillHoldSpread = 4;
         }
         Hold(20, 0, 61);
         for (int i = 0; i < 3; ++i) {

@@ -371,8 +371,12 @@ installed_scores_as_documented() {
     printed=$("$sim" --score --row "Orientix, seed defaults" --data "$work/scored" \
               "$root/scenarios/motion" 2>"$work/scored.err") || { cat "$work/scored.err" >&2; return 1; }
     documented=$(sed -n '/^<!-- detection-score/,/^<!-- \/detection-score -->/p' "$root/docs/detection.md")
-    want=$(printf '%s\n' "$documented" | grep '^| detection'; printf '%s\n' "$documented" | sed -n 's/^| recommended[^|]*|//p')
-    got=$(printf '%s\n' "$printed" | grep '^| detection'; printf '%s\n' "$printed" | sed -n 's/^| Orientix, seed defaults |//p')
+    # The figures on the corpus as it is: the documented row's worst over the dimensions, in the
+    # columns after them, is no part of this score.
+    want=$(printf '%s\n' "$documented" | grep '^| detection' | cut -d'|' -f1-10
+           printf '%s\n' "$documented" | sed -n 's/^| recommended[^|]*|//p' | cut -d'|' -f1-8)
+    got=$(printf '%s\n' "$printed" | grep '^| detection' | cut -d'|' -f1-10
+          printf '%s\n' "$printed" | sed -n 's/^| Orientix, seed defaults |//p' | cut -d'|' -f1-8)
     [ -n "$want" ] && [ "$want" = "$got" ] ||
         { printf 'docs/detection.md, recommended:\n%s\ninstalled:\n%s\n' "$want" "$got" >&2; return 1; }
 }

@@ -3,10 +3,14 @@
 #include "motion.h"
 #include "scenario.h"
 #include "score.h"
+#include "session.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <set>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -148,6 +152,40 @@ TEST(MotionModel, ATurnTimePlaysEveryTurnAtThatSpeed) {
     EXPECT_EQ(quick.WantedAt(5001), 90);
 }
 
+// A glance held over sways on top of the hands' tremor; a glance of sway 0 is held as still as
+// a turn. The sway touches nothing but the glance: before and after it every reading is the same.
+TEST(MotionModel, AGlanceSwaysWhileOverAndLeavesTheRestAlone) {
+    vt::Scenario s = Parse("0s hands 0 lean 40\n10s glance 90 for 3s\n20s turn 90 in 0.3s\n");
+    MotionModel still(s.events, 9, vt::kGlanceRampMs, 1, 0, 0);
+    MotionModel swaying(s.events, 9, vt::kGlanceRampMs, 1, 0, vt::kGlanceSwayDeg);
+    // Over 1.2 s of each hold, the widest range of the two axes that are not gravity's.
+    auto spread = [](const MotionModel& m, std::uint64_t from) {
+        int lo[2] = {1000, 1000};
+        int hi[2] = {-1000, -1000};
+        for (std::uint64_t t = from; t < from + 1200; t += 50) {
+            Reading r = m.ReadingAt(t);
+            const int axes[2] = {r.x, r.z};
+            for (int i = 0; i < 2; ++i) {
+                lo[i] = std::min(lo[i], axes[i]);
+                hi[i] = std::max(hi[i], axes[i]);
+            }
+        }
+        return std::max(hi[0] - lo[0], hi[1] - lo[1]);
+    };
+    int glanceStill = spread(still, 11000);
+    int glanceSwaying = spread(swaying, 11000);
+    int turnSwaying = spread(swaying, 21000);
+    EXPECT_GE(glanceSwaying, glanceStill + 3);
+    EXPECT_GE(glanceSwaying, turnSwaying + 3);
+    EXPECT_LE(glanceStill, turnSwaying + 2); // as still as the turn, but for the tremor's phase
+    EXPECT_NEAR(swaying.ReadingAt(11500).y, -49, 6); // still tilted over to the left edge
+    for (std::uint64_t t = 0; t < 30000; t += 250) {
+        if (t < 10000 || t >= 13000) {
+            EXPECT_EQ(still.ReadingAt(t), swaying.ReadingAt(t)) << t;
+        }
+    }
+}
+
 TEST(MotionModel, EveryReadingDependsOnlyOnTimeAndSeed) {
     vt::Scenario s = Parse("0s hands 0\n5s ride train for 1m\n");
     MotionModel a(s.events, 11);
@@ -166,6 +204,131 @@ TEST(MotionModel, EveryReadingDependsOnlyOnTimeAndSeed) {
     MotionModel d(commented.events, 11);
     for (std::uint64_t t = 0; t < 60000; t += 700) {
         EXPECT_EQ(d.ReadingAt(t), a.ReadingAt(t)) << t;
+    }
+}
+
+// A scenario's motion style: the hands' tremor scales the drift that spreads a tablet held
+// still, and the gain and offset errors stay within their bounds.
+TEST(MotionModel, TheStyleScalesTheTremorAndBoundsTheSensorsErrors) {
+    vt::Scenario s = Parse("0s hands 90 lean 40\n");
+    auto spread = [&](const vt::MotionStyle& style) {
+        MotionModel m(s.events, 5, vt::kGlanceRampMs, 0, 0, vt::kGlanceSwayDeg,
+                      style); // no noise: the tremor alone
+        int lo = 1000;
+        int hi = -1000;
+        for (std::uint64_t t = 1000; t < 61000; t += 50) {
+            lo = std::min(lo, m.ReadingAt(t).x);
+            hi = std::max(hi, m.ReadingAt(t).x);
+        }
+        return hi - lo;
+    };
+    vt::MotionStyle still;
+    still.tremor = 0;
+    still.gainError = 0;
+    still.offsetCounts = 0;
+    vt::MotionStyle shaky = still;
+    shaky.tremor = 2;
+    EXPECT_EQ(spread(still), 0);
+    EXPECT_GT(spread(shaky), spread(vt::MotionStyle{}));
+    EXPECT_GT(spread(vt::MotionStyle{}), 0);
+    // Without tremor, noise or errors the reading is the attitude's own: at 90 leaning back 40
+    // degrees, Y reads -64 cos 40 = -49 counts, X nothing.
+    MotionModel exact(s.events, 5, vt::kGlanceRampMs, 0, 0, vt::kGlanceSwayDeg, still);
+    EXPECT_EQ(exact.ReadingAt(20000).x, 0);
+    EXPECT_EQ(exact.ReadingAt(20000).y, -49);
+    vt::MotionStyle offset = still;
+    offset.offsetCounts = 3;
+    int moved = 0;
+    for (std::uint64_t seed = 1; seed < 20; ++seed) {
+        MotionModel m(s.events, seed, vt::kGlanceRampMs, 0, 0, vt::kGlanceSwayDeg, offset);
+        int dx = m.ReadingAt(20000).x;
+        EXPECT_LE(std::abs(dx), 3) << seed;
+        moved += dx != 0 ? 1 : 0;
+    }
+    EXPECT_GT(moved, 10);
+}
+
+// Each generated session draws its own owner and sensor from its seed: written as the scenario's
+// motion-style line, within the bounds the generator keeps, unlike from seed to seed; the turns
+// and glances keep the lengths its header names.
+TEST(GeneratedSession, EachSeedDrawsItsOwnOwnerAndSensor) {
+    std::set<std::string> styles;
+    for (std::uint64_t seed : {1, 7, 11, 2026, 31337}) {
+        std::string text = vt::GenerateSession(seed, 30);
+        EXPECT_EQ(vt::GenerateSession(seed, 30), text) << seed;
+        vt::Scenario s = vt::ParseScenario(text, "session.scenario");
+        const vt::MachineSpec& m = s.machine;
+        EXPECT_EQ(m.motionSeed, seed);
+        EXPECT_GE(m.style.tremor, 0.6) << seed;
+        EXPECT_LE(m.style.tremor, 1.8) << seed;
+        EXPECT_GE(m.glanceRampMs, 250u) << seed;
+        EXPECT_LE(m.glanceRampMs, 600u) << seed;
+        EXPECT_GE(m.noiseScale, 0.7) << seed;
+        EXPECT_LE(m.noiseScale, 1.6) << seed;
+        EXPECT_GE(m.style.gainError, 0.01) << seed;
+        EXPECT_LE(m.style.gainError, 0.03) << seed;
+        EXPECT_GE(m.style.offsetCounts, 0.5) << seed;
+        EXPECT_LE(m.style.offsetCounts, 1.5) << seed;
+        std::size_t at = text.find("motion-style ");
+        ASSERT_NE(at, std::string::npos);
+        styles.insert(text.substr(at, text.find('\n', at) - at));
+        // "turns of A to B s, glances of C to D s" in the header bound every event's length.
+        double turnLo = 0, turnHi = 0, glanceLo = 0, glanceHi = 0;
+        ASSERT_EQ(std::sscanf(text.c_str() + text.find("turns of "),
+                              "turns of %lf to %lf s, glances of %lf to %lf s", &turnLo, &turnHi,
+                              &glanceLo, &glanceHi),
+                  4);
+        int turns = 0;
+        for (const vt::Event& e : s.events) {
+            if (e.kind != vt::Event::Kind::Motion) {
+                continue;
+            }
+            double d = static_cast<double>(e.motion.durationMs) / 1000;
+            if (e.motion.kind == vt::MotionSpec::Kind::Glance) {
+                EXPECT_GE(d, glanceLo - 1e-9) << seed;
+                EXPECT_LE(d, glanceHi + 1e-9) << seed;
+            } else if (e.motion.kind == vt::MotionSpec::Kind::Turn && e.motion.lean < 0) {
+                ++turns; // a turn in the hands (settling into a posture names its lean)
+                EXPECT_GE(d, turnLo - 1e-9) << seed;
+                EXPECT_LE(d, turnHi + 1e-9) << seed;
+            }
+        }
+        EXPECT_GT(turns, 0) << seed;
+    }
+    EXPECT_EQ(styles.size(), 5u);
+}
+
+// The motion-style line: each part optional, each within its range, refused by line otherwise.
+TEST(MotionModel, TheMotionStyleLineSetsTheMachineOrIsRefused) {
+    vt::Scenario s = Parse("motion-style noise 2 tremor 0.5 glance-ramp 0.8s offset 2 "
+                           "gain-error 0.05\n0s hands 0\n");
+    EXPECT_EQ(s.machine.noiseScale, 2);
+    EXPECT_EQ(s.machine.style.tremor, 0.5);
+    EXPECT_EQ(s.machine.glanceRampMs, 800u);
+    EXPECT_EQ(s.machine.style.offsetCounts, 2);
+    EXPECT_EQ(s.machine.style.gainError, 0.05);
+    EXPECT_EQ(Parse("motion-style tremor 1.5\n0s hands 0\n").machine.glanceRampMs,
+              vt::kGlanceRampMs);
+    const char* const bad[] = {
+        "motion-style\n",
+        "motion-style tremor\n",
+        "motion-style tremor x\n",
+        "motion-style tremor 6\n",
+        "motion-style noise 21\n",
+        "motion-style wobble 1\n",
+        "motion-style offset -1\n",
+        "motion-style gain-error 0.3\n",
+        "motion-style glance-ramp 6s\n",
+        "motion-style tremor 1s\n",
+    };
+    for (const char* line : bad) {
+        try {
+            Parse(line);
+            ADD_FAILURE() << "accepted: " << line;
+        } catch (const vt::ScenarioError& e) {
+            EXPECT_NE(std::string(e.what()).find("test.scenario:1: expected '"), std::string::npos)
+                << e.what();
+        }
     }
 }
 

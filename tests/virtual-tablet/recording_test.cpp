@@ -145,6 +145,9 @@ TEST(Recording, TheVirtualTabletsOwnTraceScoresAsItsScenario) {
     for (const char* name : {"glances", "lying", "turns"}) {
         vt::Scenario s =
             vt::LoadScenario(kSource / "scenarios/motion" / (std::string(name) + ".scenario"));
+        // Held still over: a swaying glance lies on the phone listener's edge in one sampling
+        // and not in the other, a difference of the reference's, not of the recording's.
+        s.machine.glanceSwayDeg = 0;
         played.emplace_back(s);
         vt::Scenario recorded = s;
         recorded.machine.debugLevel = 2;

@@ -196,12 +196,190 @@ TEST(ScoreCommand, WorkersGiveTheSameTablesAndTheProgressStaysOnStderr) {
               static_cast<std::ptrdiff_t>(2 * rows));
     EXPECT_EQ(one.find("orientix-sim --score:"), std::string::npos);
     std::size_t table = one.find("| detection | wrong-turn cost/h |");
-    std::size_t ramps =
-        one.find(std::string(vt::kRampTableHeading) + " (the score above at 0.35 s;");
+    std::size_t ramps = one.find(std::string(vt::kRampTableHeading) + " (as is: the score above,");
     ASSERT_NE(table, std::string::npos) << one;
     ASSERT_NE(ramps, std::string::npos) << one;
     EXPECT_LT(table, ramps);
-    EXPECT_NE(one.find("| detection | 0.35 s | 1 s | worst |"), std::string::npos) << one;
+    EXPECT_NE(one.find("| detection | as is | 1 s | worst |"), std::string::npos) << one;
+}
+
+vt::TurnScore Scored(double costPerHour, int wrong, int missed, std::vector<std::uint64_t> ms,
+                     int gainChanges = 0) {
+    vt::TurnScore s;
+    s.scoredMs = 3600000;
+    s.wrongCost = costPerHour;
+    s.wrongTurns = wrong;
+    s.missedTurns = missed;
+    s.latenciesMs = std::move(ms);
+    s.gainChanges = gainChanges;
+    return s;
+}
+
+std::string RecommendedName() {
+    for (const vt::Contender& c : vt::DetectionContenders()) {
+        if (c.name.rfind("recommended:", 0) == 0) {
+            return c.name;
+        }
+    }
+    return "";
+}
+
+// The worst over the dimensions: each row's worst share of the seed's cost, its worst latency
+// over the seed's on the same dimension; the row chosen on them, and the goals read on them.
+TEST(ScoreCommand, TheWorstDimensionChoosesTheRowAndReadsTheGoals) {
+    const std::string seed = "Orientix, seed defaults";
+    const std::string recommended = RecommendedName();
+    ASSERT_FALSE(recommended.empty());
+    const std::vector<std::uint64_t> quick{1000, 1200};
+    const std::vector<std::uint64_t> plain{2000, 2400};
+    vt::DimensionScores corpus;
+    corpus.names = {"as is", "glances 1 s", "turns 0.3 s"};
+    corpus.rows = {
+        {{seed, Scored(10, 12, 0, plain)},
+         {recommended, Scored(0.5, 1, 0, {2200, 2500})},
+         {"steady", Scored(0.9, 2, 0, {2250, 2600})},
+         {"slow", Scored(0.1, 1, 0, {2300, 2600})}, // +300 ms median: out of the goal
+         {"phone", Scored(8, 30, 5, {900, 1000}, -1)}},
+        {{seed, Scored(20, 25, 0, plain)},
+         {recommended, Scored(12, 20, 0, {2200, 2500})}, // 60 % of the seed's
+         {"steady", Scored(1.8, 3, 0, {2250, 2600})},    // 9 %
+         {"slow", Scored(0.2, 1, 0, {2300, 2600})},
+         {"phone", Scored(9, 31, 5, {900, 1000}, -1)}},
+        {{seed, Scored(10, 12, 0, quick)},
+         {recommended, Scored(0.5, 1, 0, {1200, 1300})},
+         {"steady", Scored(0.9, 2, 0, {1250, 1300})},
+         {"slow", Scored(0.1, 1, 0, {1350, 1400})},
+         {"phone", Scored(8, 30, 5, {600, 700}, -1)}},
+    };
+    std::vector<vt::Worst> worst = vt::WorstOf(corpus);
+    ASSERT_EQ(worst.size(), 5u);
+    EXPECT_NEAR(worst[1].costShare, 60, 1e-9);
+    EXPECT_EQ(worst[1].costWhere, "glances 1 s");
+    EXPECT_NEAR(worst[1].costPerHour, 12, 1e-9);
+    EXPECT_EQ(worst[1].wrongTurns, 20);
+    EXPECT_EQ(worst[3].medianExtraMs, 350);
+    EXPECT_EQ(worst[3].medianWhere, "turns 0.3 s");
+    EXPECT_EQ(worst[2].p95ExtraMs, 200);
+    // Neither the seed itself, nor the reference, nor a row whose turns as they are are out of the
+    // latency goals is chosen (a quick turn's latency is a goal of its own, not the choice's).
+    EXPECT_EQ(vt::PickOnTheWorst({&corpus}), std::optional<std::size_t>(2));
+    // Within a point of the least worst share the quicker quick turn is chosen; beyond, not.
+    vt::DimensionScores close = corpus;
+    close.rows[1][1].score.wrongCost = 1.95; // 9.75 % against steady's 9 %, quick turns 1200 ms
+    EXPECT_EQ(vt::PickOnTheWorst({&close}), std::optional<std::size_t>(1));
+    close.rows[1][1].score.wrongCost = 2.3; // 11.5 %
+    EXPECT_EQ(vt::PickOnTheWorst({&close}), std::optional<std::size_t>(2));
+    std::string table = vt::ScoreTable(corpus.rows[0], worst);
+    EXPECT_NE(table.find("| steady | 0.9 | 2 |"), std::string::npos) << table;
+    EXPECT_NE(table.find("| 1.8 | 9 % (as is) | 3 | 0 | +250 (as is) | +200 |"), std::string::npos)
+        << table;
+
+    std::string goals = vt::GoalLines(corpus, nullptr);
+    EXPECT_NE(goals.find("on every dimension: at worst 60 % (glances 1 s: 12.0 against "
+                         "20.0/h): NOT MET"),
+              std::string::npos)
+        << goals;
+    EXPECT_NE(goals.find("no turn missed on any dimension: at worst 0 (as is): met"),
+              std::string::npos)
+        << goals;
+    EXPECT_NE(goals.find("median 1200 against 1000 ms, p95 1300 against 1200 ms: NOT MET"),
+              std::string::npos)
+        << goals;
+    EXPECT_NE(goals.find("median latency of all turns at most +250 ms over the seed defaults': "
+                         "+200 ms (2200 against 2000 ms): met; over the seed defaults' on the same "
+                         "dimension at worst +200 ms (as is: 2200 against 2000 ms)"),
+              std::string::npos)
+        << goals;
+    // No Orientix row turns as soon as the reference: the nearest loses, and says where.
+    EXPECT_NE(goals.find("at the phone's latency: no row; the nearest, "), std::string::npos)
+        << goals;
+    EXPECT_NE(goals.find("the nearest, Orientix, seed defaults, loses on 3 of 3 (as is: median "
+                         "2000 against 900 ms; glances 1 s: median 2000 against 900 ms; turns "
+                         "0.3 s: median 1000 against 600 ms): NOT MET"),
+              std::string::npos)
+        << goals;
+    EXPECT_NE(goals.find("): steady (not the recommended set)"), std::string::npos) << goals;
+    // When no row keeps the latency goals at a lower cost, the least worst without them is named
+    // with its latency; a row that misses a turn more is never named.
+    vt::DimensionScores tight = corpus;
+    tight.rows[0][2].score.latenciesMs = {2300, 2600};
+    tight.rows[1][1].score.missedTurns = 1;
+    EXPECT_EQ(vt::PickOnTheWorst({&tight}), std::nullopt);
+    goals = vt::GoalLines(tight, nullptr);
+    EXPECT_NE(goals.find("no row costs less than the seed defaults on every dimension of the "
+                         "corpus with all turns as they are within"),
+              std::string::npos)
+        << goals;
+    EXPECT_NE(
+        goals.find("the least worst share with no turn missed more: slow (not the "
+                   "recommended set), 1 % (as is), its median at worst +350 ms (turns 0.3 s)"),
+        std::string::npos)
+        << goals;
+    // A row that beats it on every dimension is named; one dimension lost and it is not.
+    for (auto& at : corpus.rows) {
+        at[3].score.latenciesMs = {500, 600};
+    }
+    goals = vt::GoalLines(corpus, nullptr);
+    EXPECT_NE(goals.find("at the phone's latency: slow: met"), std::string::npos) << goals;
+    vt::DimensionScores held = corpus;
+    held.rows[1][3].score.missedTurns = 5;
+    goals = vt::GoalLines(corpus, &held);
+    EXPECT_NE(goals.find("Goals, the recommended set held out:"), std::string::npos) << goals;
+    EXPECT_NE(goals.find("at the phone's latency: no row; the nearest, slow, loses on 1 of 6 "
+                         "(held out glances 1 s: 5 missed against 5): NOT MET"),
+              std::string::npos)
+        << goals;
+}
+
+// The list of held-out sessions: "SEED MINUTES" a line, comments and blank lines apart.
+TEST(ScoreCommand, TheHeldOutListNamesSeedsAndMinutes) {
+    std::filesystem::path list = std::filesystem::temp_directory_path() / "vt-held-out.sessions";
+    std::ofstream(list) << "# never tuned on\n7 90\n\n11 240   # a long one\n";
+    auto sessions = vt::ReadHeldOut(list);
+    EXPECT_EQ(sessions, (std::vector<std::pair<std::uint64_t, int>>{{7, 90}, {11, 240}}));
+    for (const char* bad : {"7\n", "7 1\n", "7 90 x\n", "# nothing\n", "seven 90\n"}) {
+        std::ofstream(list, std::ios::trunc) << bad;
+        EXPECT_THROW(vt::ReadHeldOut(list), vt::ScenarioError) << bad;
+    }
+    std::filesystem::remove(list);
+    EXPECT_THROW(vt::ReadHeldOut(list), vt::ScenarioError);
+}
+
+// With dimensions and held-out sessions the standard report gives each row's worst beside its
+// figures, the turns table, and the held-out sessions' own table after the corpus's.
+TEST(ScoreCommand, TheStandardReportAddsTheWorstAndTheHeldOutSessions) {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "vt-score-held-out";
+    std::filesystem::create_directories(dir / "motion");
+    std::ofstream(dir / "motion" / "short.scenario")
+        << "0s hands 0\n10s glance 90 for 1.2s\n20s turn 90 in 1s\n30s end\n";
+    std::ofstream(dir / "held-out.sessions") << "5 3\n";
+    vt::PlayOptions options;
+    options.dataFolder = ORIENTIX_SOURCE_DIR "/data";
+    vt::ScoreOptions scoring;
+    scoring.turnTimesMs = {300};
+    scoring.heldOut = dir / "held-out.sessions";
+    scoring.jobs = 4;
+    std::ostringstream out;
+    std::ostringstream err;
+    ASSERT_EQ(vt::RunScore({dir / "motion"}, options, scoring, vt::OrientixProgram(), std::nullopt,
+                           out, err),
+              0)
+        << err.str();
+    std::filesystem::remove_all(dir);
+    std::string text = out.str();
+    std::size_t table = text.find("| worst cost/h |");
+    std::size_t turns = text.find(std::string(vt::kTurnTableHeading) + ": every deliberate turn");
+    std::size_t held = text.find(std::string(vt::kHeldOutHeading) + ": the sessions 5 (3 min)");
+    ASSERT_NE(table, std::string::npos) << text;
+    ASSERT_NE(turns, std::string::npos) << text;
+    ASSERT_NE(held, std::string::npos) << text;
+    EXPECT_LT(table, turns);
+    EXPECT_LT(turns, held);
+    EXPECT_NE(text.find("| detection | as written | 0.3 s |"), std::string::npos) << text;
+    EXPECT_NE(text.find("| worst cost/h |", held), std::string::npos) << text;
+    EXPECT_NE(text.find("Goals, the recommended set held out:"), std::string::npos) << text;
+    EXPECT_NE(err.str().find("orientix-sim --score: held out, turn time 0.3 s, row "),
+              std::string::npos);
 }
 
 } // namespace

@@ -30,6 +30,7 @@ const char* const kUsage =
     "       orientix-sim --update [--data DIR] SCENARIO...\n"
     "       orientix-sim --score [--svg FILE] [--data DIR] [--row NAME] [--glance-ramp SECONDS]\n"
     "                    [--glance-ramps S,S,...] [--sensor-noise N,N,...] [--turn-time S]\n"
+    "                    [--turn-times S,S,...] [--held-out LIST] [--glance-sway DEG]\n"
     "                    [--jobs N] SCENARIO|RECORDING|FOLDER...\n"
     "       orientix-sim --score-offers [--data DIR] SCENARIO|RECORDING|FOLDER...\n"
     "       orientix-sim --labels SCENARIO TRACE\n"
@@ -50,9 +51,19 @@ const char* const kUsage =
     "                recorded on a real tablet\n"
     "  --row NAME    scores only the row of that name: with --data, \"Orientix, seed\n"
     "                defaults\" scores an installation's setting.ini as it stands\n"
-    "  --glance-ramp how fast glances tilt over, in seconds (default 0.35)\n"
+    "  --glance-ramp how fast every glance tilts over, in seconds (default: as each scenario\n"
+    "                says, 0.35 unless its motion-style sets another)\n"
     "  --glance-ramps  also scores at these ramps and prints how each row's cost changes\n"
     "  --turn-time   every deliberate turn takes this many seconds (quick: 0.3, slow: 2)\n"
+    "  --turn-times  also scores with every deliberate turn taking these times, and prints\n"
+    "                each row's wrong and missed turns and latency\n"
+    "  --held-out LIST  also scores the sessions of LIST (\"SEED MINUTES\" lines), generated\n"
+    "                as --generate writes them, along the same dimensions, in a table of\n"
+    "                their own\n"
+    "                (with --glance-ramps, --sensor-noise or --turn-times, each row's worst over\n"
+    "                them stands beside its figures, and the goals are read on the worst)\n"
+    "  --glance-sway how far glances sway while over, in degrees (default 3; 0: as still\n"
+    "                as a deliberate turn)\n"
     "  --sensor-noise  also scores with the sensor's noise this many times the model's (4,6)\n"
     "                  and prints each row's wrong and missed turns and latency\n"
     "  --jobs N      scores in N processes at once (default 1)\n"
@@ -232,6 +243,37 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
                 return 2;
             }
             scoring.turnMs = *r;
+            scoringAsked = true;
+        } else if (a == "--turn-times") {
+            auto v = value();
+            if (!v) {
+                return 2;
+            }
+            std::istringstream list(*v);
+            for (std::string item; std::getline(list, item, ',');) {
+                auto r = ramp(item);
+                if (!r) {
+                    return 2;
+                }
+                scoring.turnTimesMs.push_back(*r);
+            }
+            scoringAsked = true;
+        } else if (a == "--held-out") {
+            auto v = value();
+            if (!v) {
+                return 2;
+            }
+            scoring.heldOut = *v;
+            scoringAsked = true;
+        } else if (a == "--glance-sway") {
+            auto v = value();
+            double deg = -1;
+            char rest = 0;
+            if (!v || std::sscanf(v->c_str(), "%lf%c", &deg, &rest) != 1 || deg < 0 || deg > 20) {
+                err << "orientix-sim: --glance-sway needs degrees from 0 to 20, such as 3\n";
+                return 2;
+            }
+            scoring.glanceSwayDeg = deg;
             scoringAsked = true;
         } else if (a == "--sensor-noise") {
             auto v = value();

@@ -6,7 +6,9 @@
 #include "peers/sensor_proxy.h"
 #include "score.h"
 
+#include <cstdarg>
 #include <cstdio>
+#include <optional>
 
 namespace vt {
 
@@ -98,12 +100,28 @@ SettingOverride Detection(const std::u16string& key, const std::u16string& value
 
 } // namespace
 
-const char* const kRecommended = "recommended: FastInterval=50, StillSpread=20, LeaveCredit=500, "
-                                 "MinimumHold=1000, GrvSensitivityTime=1700, GainHold=5000, "
-                                 "StrayTolerance=100";
+const char* const kRecommended = "recommended: FastInterval=50, StillSpread=20, "
+                                 "GrvSensitivityTime=1800, GainHold=5000, StrayTolerance=150, "
+                                 "StillHold=600, StillHoldSpread=4";
 const char* const kSeed = "Orientix, seed defaults";
+const char* const kStillHoldRow = "FastInterval=50, StillSpread=20, LeaveCredit=500, "
+                                  "MinimumHold=1000, GrvSensitivityTime=1700, GainHold=5000, "
+                                  "StrayTolerance=100, StillHold=700, StillHoldSpread=4";
 
 std::vector<SettingOverride> RecommendedSettings() {
+    return {Detection(u"FastInterval", u"50"),
+            Detection(u"StillSpread", u"20"),
+            Line(u"DefaultSetting", u"GrvSensitivityTime", u"1800"),
+            Detection(u"GainHold", u"5000"),
+            Detection(u"StrayTolerance", u"150"),
+            Detection(u"StillHold", u"600"),
+            Detection(u"StillHoldSpread", u"4")};
+}
+
+namespace {
+
+// The third round's recommended set: the hold counted from leaving, a stray passed over.
+std::vector<SettingOverride> ThirdRoundSettings() {
     return {Detection(u"FastInterval", u"50"),
             Detection(u"StillSpread", u"20"),
             Detection(u"LeaveCredit", u"500"),
@@ -112,6 +130,20 @@ std::vector<SettingOverride> RecommendedSettings() {
             Detection(u"GainHold", u"5000"),
             Detection(u"StrayTolerance", u"100")};
 }
+
+// A long plain hold with stillness's credit, a stray passed over and the calm gain.
+std::vector<SettingOverride> StillSettings(const char16_t* hold, const char16_t* stray,
+                                           const char16_t* still) {
+    return {Detection(u"FastInterval", u"50"),
+            Detection(u"StillSpread", u"20"),
+            Line(u"DefaultSetting", u"GrvSensitivityTime", hold),
+            Detection(u"GainHold", u"5000"),
+            Detection(u"StrayTolerance", stray),
+            Detection(u"StillHold", still),
+            Detection(u"StillHoldSpread", u"4")};
+}
+
+} // namespace
 
 std::vector<Contender> DetectionContenders() {
     std::vector<Contender> list;
@@ -144,7 +176,28 @@ std::vector<Contender> DetectionContenders() {
                             {Detection(u"FastInterval", u"50"), Detection(u"LeaveCredit", u"500"),
                              Detection(u"MinimumHold", u"1000"),
                              Line(u"DefaultSetting", u"GrvSensitivityTime", u"1700")}));
+    // Chosen on the worst dimension: no credit for leaving, which slow glances take too, but a
+    // longer plain hold that a new direction held still ends sooner.
     list.push_back(Orientix(kRecommended, RecommendedSettings()));
+    // Its neighbours: a shorter hold, and a longer stillness (the least worst cost alone).
+    list.push_back(Orientix("FastInterval=50, StillSpread=20, GrvSensitivityTime=1750, "
+                            "GainHold=5000, StrayTolerance=150, StillHold=600, StillHoldSpread=4",
+                            StillSettings(u"1750", u"150", u"600")));
+    list.push_back(Orientix("FastInterval=50, StillSpread=20, GrvSensitivityTime=1800, "
+                            "GainHold=5000, StrayTolerance=100, StillHold=700, StillHoldSpread=4",
+                            StillSettings(u"1800", u"100", u"700")));
+    // The third round's recommended set, and the same with a new direction held still turning
+    // before the full hold: a quick deliberate turn settles in the hands, a glance sways while
+    // it is over.
+    list.push_back(Orientix("FastInterval=50, StillSpread=20, LeaveCredit=500, MinimumHold=1000, "
+                            "GrvSensitivityTime=1700, GainHold=5000, StrayTolerance=100",
+                            ThirdRoundSettings()));
+    {
+        std::vector<SettingOverride> still = ThirdRoundSettings();
+        still.push_back(Detection(u"StillHold", u"700"));
+        still.push_back(Detection(u"StillHoldSpread", u"4"));
+        list.push_back(Orientix(kStillHoldRow, std::move(still)));
+    }
     // The second round's recommended set, without StrayTolerance: a noisy sensor's stray
     // samples, and those beyond the spread, restart its long hold.
     list.push_back(Orientix("FastInterval=50, StillSpread=20, LeaveCredit=500, MinimumHold=1000, "
@@ -179,6 +232,26 @@ std::vector<Contender> DetectionContenders() {
                             {Detection(u"FastInterval", u"50"), Detection(u"StillSpread", u"20"),
                              Detection(u"LeaveCredit", u"300"), Detection(u"MinimumHold", u"100"),
                              Line(u"DefaultSetting", u"GrvSensitivityTime", u"400")}));
+    // Tuned on the corpus alone to the phone listener's medians with stillness's credit: the
+    // nearest to beating it on every dimension.
+    list.push_back(
+        Orientix("FastInterval=50, StillSpread=20, GainHold=5000, Hysteresis=4, "
+                 "LeaveCredit=300, MinimumHold=50, GrvSensitivityTime=300, "
+                 "StillHold=150, StillHoldSpread=4",
+                 {Detection(u"FastInterval", u"50"), Detection(u"StillSpread", u"20"),
+                  Detection(u"GainHold", u"5000"), Detection(u"Hysteresis", u"4"),
+                  Detection(u"LeaveCredit", u"300"), Detection(u"MinimumHold", u"50"),
+                  Line(u"DefaultSetting", u"GrvSensitivityTime", u"300"),
+                  Detection(u"StillHold", u"150"), Detection(u"StillHoldSpread", u"4")}));
+    list.push_back(
+        Orientix("FastInterval=50, StillSpread=20, GainHold=5000, StrayTolerance=100, "
+                 "LeaveCredit=500, MinimumHold=600, GrvSensitivityTime=1100, "
+                 "StillHold=450, StillHoldSpread=4",
+                 {Detection(u"FastInterval", u"50"), Detection(u"StillSpread", u"20"),
+                  Detection(u"GainHold", u"5000"), Detection(u"StrayTolerance", u"100"),
+                  Detection(u"LeaveCredit", u"500"), Detection(u"MinimumHold", u"600"),
+                  Line(u"DefaultSetting", u"GrvSensitivityTime", u"1100"),
+                  Detection(u"StillHold", u"450"), Detection(u"StillHoldSpread", u"4")}));
     // Tuned to the sensor proxy's medians: no new direction while leaning back beyond the
     // limit, as the proxy turns no tablet leaning back much further than 55 degrees.
     list.push_back(Orientix("FastInterval=50, StillSpread=20, LeaveCredit=300, MinimumHold=50, "
@@ -217,60 +290,217 @@ std::vector<Contender> DetectionContenders() {
 
 namespace vt {
 
-std::string GoalLines(const std::vector<ScoreRow>& rows) {
-    auto find = [&](const std::string& name) -> const TurnScore* {
-        for (const ScoreRow& r : rows) {
-            if (r.name == name) {
-                return &r.score;
-            }
+namespace {
+
+std::string Printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Printed(const char* format, ...) {
+    char line[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof(line), format, args);
+    va_end(args);
+    return line;
+}
+
+const char* Verdict(bool met) {
+    return met ? "met" : "NOT MET";
+}
+
+std::optional<std::size_t> RowOf(const DimensionScores& s, const std::string& name) {
+    for (std::size_t c = 0; c < s.rows[0].size(); ++c) {
+        if (s.rows[0][c].name == name) {
+            return c;
         }
-        return nullptr;
-    };
-    const TurnScore* seed = find(kSeed);
-    const TurnScore* best = find(kRecommended);
-    if (seed == nullptr || best == nullptr) {
-        return "";
     }
-    auto verdict = [](bool met) { return met ? "met" : "NOT MET"; };
-    char line[256];
-    std::string text = "\nGoals, the recommended set:\n";
-    double share = seed->wrongCost == 0 ? 0 : 100.0 * best->wrongCost / seed->wrongCost;
-    std::snprintf(line, sizeof(line),
-                  "- wrong-turn cost %.1f/h against %.1f/h of the seed defaults: %.0f %% of it "
-                  "(goal at most 20 %%): %s\n",
-                  best->WrongCostPerHour(), seed->WrongCostPerHour(), share, verdict(share <= 20));
-    text += line;
-    long long extra = static_cast<long long>(best->LatencyPercentile(50)) -
-                      static_cast<long long>(seed->LatencyPercentile(50));
-    std::snprintf(line, sizeof(line),
-                  "- median latency %+lld ms against the seed defaults (goal at most +250): %s\n",
-                  extra, verdict(extra <= 250));
-    text += line;
-    long long extra95 = static_cast<long long>(best->LatencyPercentile(95)) -
-                        static_cast<long long>(seed->LatencyPercentile(95));
-    std::snprintf(line, sizeof(line),
-                  "- p95 latency %+lld ms against the seed defaults (goal at most +500): %s\n",
-                  extra95, verdict(extra95 <= 500));
-    text += line;
-    std::snprintf(line, sizeof(line), "- missed turns %d against %d (goal no more): %s\n",
-                  best->missedTurns, seed->missedTurns,
-                  verdict(best->missedTurns <= seed->missedTurns));
-    text += line;
-    for (const ScoreRow& r : rows) {
-        if (r.name.find("phone") == std::string::npos &&
-            r.name.find("proxy") == std::string::npos) {
+    return std::nullopt;
+}
+
+unsigned long long Median(const TurnScore& s) {
+    return s.LatencyPercentile(50);
+}
+unsigned long long P95(const TurnScore& s) {
+    return s.LatencyPercentile(95);
+}
+
+// The recommended set's goals against the seed defaults on one corpus.
+std::string SetGoals(const DimensionScores& s, std::size_t seed, std::size_t best,
+                     const char* where) {
+    std::string text = std::string("\nGoals, the recommended set ") + where + ":\n";
+    double share = 0;
+    std::string shareAt;
+    int missed = 0;
+    std::string missedAt;
+    long long extra = 0;
+    std::string extraAt;
+    for (std::size_t d = 0; d < s.rows.size(); ++d) {
+        const TurnScore& b = s.rows[d][best].score;
+        const TurnScore& o = s.rows[d][seed].score;
+        double sh = o.wrongCost > 0 ? 100 * b.wrongCost / o.wrongCost : b.wrongCost > 0 ? 1e5 : 0;
+        if (d == 0 || sh > share) {
+            share = sh;
+            shareAt = s.names[d] +
+                      Printed(": %.1f against %.1f/h", b.WrongCostPerHour(), o.WrongCostPerHour());
+        }
+        if (d == 0 || b.missedTurns > missed) {
+            missed = b.missedTurns;
+            missedAt = s.names[d];
+        }
+        long long e = static_cast<long long>(Median(b)) - static_cast<long long>(Median(o));
+        if (d == 0 || e > extra) {
+            extra = e;
+            extraAt = s.names[d] + Printed(": %llu against %llu ms", Median(b), Median(o));
+        }
+    }
+    text += Printed("- wrong-turn cost at most 10 %% of the seed defaults' on every dimension: "
+                    "at worst %.0f %% (%s): %s\n",
+                    share, shareAt.c_str(), Verdict(share <= 10));
+    text += Printed("- no turn missed on any dimension: at worst %d (%s): %s\n", missed,
+                    missedAt.c_str(), Verdict(missed == 0));
+    for (std::size_t d = 0; d < s.rows.size(); ++d) {
+        if (s.names[d] != "turns 0.3 s") {
             continue;
         }
-        bool fewer = best->wrongCost < r.score.wrongCost;
-        bool faster = best->LatencyPercentile(50) <= r.score.LatencyPercentile(50);
-        std::snprintf(line, sizeof(line),
-                      "- against the %s: cost %.1f against %.1f/h, median %llu against %llu ms "
-                      "(goal lower at equal or lower latency): %s\n",
-                      r.name.c_str(), best->WrongCostPerHour(), r.score.WrongCostPerHour(),
-                      static_cast<unsigned long long>(best->LatencyPercentile(50)),
-                      static_cast<unsigned long long>(r.score.LatencyPercentile(50)),
-                      verdict(fewer && faster));
-        text += line;
+        const TurnScore& b = s.rows[d][best].score;
+        const TurnScore& o = s.rows[d][seed].score;
+        text += Printed("- quick deliberate turns (0.3 s) no slower than the seed defaults': "
+                        "median %llu against %llu ms, p95 %llu against %llu ms: %s\n",
+                        Median(b), Median(o), P95(b), P95(o),
+                        Verdict(Median(b) <= Median(o) && P95(b) <= P95(o)));
+    }
+    const TurnScore& b0 = s.rows[0][best].score;
+    const TurnScore& o0 = s.rows[0][seed].score;
+    long long asIs = static_cast<long long>(Median(b0)) - static_cast<long long>(Median(o0));
+    text += Printed("- median latency of all turns at most +250 ms over the seed defaults': "
+                    "%+lld ms (%llu against %llu ms): %s; over the seed defaults' on the same "
+                    "dimension at worst %+lld ms (%s)\n",
+                    asIs, Median(b0), Median(o0), Verdict(asIs <= 250), extra, extraAt.c_str());
+    return text;
+}
+
+// How far a row's median latency is from a reference's.
+long long Distance(const TurnScore& row, const TurnScore& ref) {
+    long long d = static_cast<long long>(Median(row)) - static_cast<long long>(Median(ref));
+    return d < 0 ? -d : d;
+}
+
+// Where a row fails to beat a reference at its latency: fewer wrong turns and fewer missed
+// turns, at a median no longer than the reference's, on one dimension.
+std::string Loses(const TurnScore& row, const TurnScore& ref) {
+    std::string why;
+    auto add = [&](const std::string& part) { why += (why.empty() ? "" : ", ") + part; };
+    if (Median(row) > Median(ref)) {
+        add(Printed("median %llu against %llu ms", Median(row), Median(ref)));
+    }
+    if (row.wrongTurns >= ref.wrongTurns) {
+        add(Printed("%d wrong turns against %d", row.wrongTurns, ref.wrongTurns));
+    }
+    if (row.missedTurns >= ref.missedTurns) {
+        add(Printed("%d missed against %d", row.missedTurns, ref.missedTurns));
+    }
+    return why;
+}
+
+} // namespace
+
+std::string GoalLines(const DimensionScores& corpus, const DimensionScores* heldOut) {
+    if (corpus.rows.empty()) {
+        return "";
+    }
+    auto seed = RowOf(corpus, kSeed);
+    auto best = RowOf(corpus, kRecommended);
+    if (!seed || !best) {
+        return "";
+    }
+    std::string text = SetGoals(corpus, *seed, *best, "on the corpus");
+    if (heldOut != nullptr) {
+        text += SetGoals(*heldOut, *seed, *best, "held out");
+    }
+    std::vector<const DimensionScores*> all{&corpus};
+    if (heldOut != nullptr) {
+        all.push_back(heldOut);
+    }
+    // Against each reference: the Orientix rows that beat it on every dimension of every
+    // corpus; failing that, the row that loses on the fewest, and where.
+    text += std::string("\nGoals, against the references at their latency (fewer wrong turns "
+                        "and fewer missed turns at no longer a median, on every dimension") +
+            (heldOut != nullptr ? " and held out" : "") + "):\n";
+    for (std::size_t r = 0; r < corpus.rows[0].size(); ++r) {
+        if (corpus.rows[0][r].score.gainChanges >= 0) {
+            continue; // an Orientix row
+        }
+        std::string beating;
+        std::optional<std::size_t> nearest;
+        std::size_t nearestLosses = 0;
+        std::string nearestWhere;
+        for (std::size_t c = 0; c < corpus.rows[0].size(); ++c) {
+            if (corpus.rows[0][c].score.gainChanges < 0) {
+                continue;
+            }
+            std::size_t losses = 0;
+            std::string where;
+            for (const DimensionScores* s : all) {
+                for (std::size_t d = 0; d < s->rows.size(); ++d) {
+                    std::string why = Loses(s->rows[d][c].score, s->rows[d][r].score);
+                    if (!why.empty()) {
+                        if (losses < 3) {
+                            where += (where.empty() ? "" : "; ") +
+                                     std::string(s == heldOut ? "held out " : "") + s->names[d] +
+                                     ": " + why;
+                        }
+                        ++losses;
+                    }
+                }
+            }
+            if (losses == 0) {
+                beating += (beating.empty() ? "" : "; ") + corpus.rows[0][c].name;
+            } else if (!nearest || losses < nearestLosses ||
+                       (losses == nearestLosses &&
+                        Distance(corpus.rows[0][c].score, corpus.rows[0][r].score) <
+                            Distance(corpus.rows[0][*nearest].score, corpus.rows[0][r].score))) {
+                nearest = c;
+                nearestLosses = losses;
+                nearestWhere = where;
+            }
+        }
+        const std::string& name = corpus.rows[0][r].name;
+        if (!beating.empty()) {
+            text += "- at the " + name + "'s latency: " + beating + ": met\n";
+        } else if (nearest) {
+            std::size_t dims = 0;
+            for (const DimensionScores* s : all) {
+                dims += s->rows.size();
+            }
+            text += "- at the " + name + "'s latency: no row; the nearest, " +
+                    corpus.rows[0][*nearest].name +
+                    Printed(", loses on %zu of %zu (", nearestLosses, dims) + nearestWhere +
+                    (nearestLosses > 3 ? "; ..." : "") + "): NOT MET\n";
+        }
+    }
+    // Chosen on the corpus alone: the held-out sessions are seen by no choice.
+    auto pick = PickOnTheWorst({&corpus});
+    const char* within = "with all turns as they are within +250 ms median and +500 ms p95 over "
+                         "theirs and no turn missed more";
+    std::string everywhere = "on every dimension of the corpus";
+    auto named = [&](std::size_t c) {
+        const std::string& name = corpus.rows[0][c].name;
+        return name + (name == kRecommended ? "" : " (not the recommended set)");
+    };
+    if (pick) {
+        text +=
+            "\nChosen on the worst dimension (the least worst share of the seed defaults' cost " +
+            std::string(within) + ", " + everywhere + "): " + named(*pick) + "\n";
+    } else {
+        text += "\nChosen on the worst dimension: no row costs less than the seed defaults " +
+                everywhere + " " + within;
+        auto missing = PickOnTheWorst({&corpus}, false);
+        if (missing) {
+            Worst w = WorstOf(corpus)[*missing];
+            text += Printed("; without the latency goals, the least worst share with no turn "
+                            "missed more: %s, %.0f %% (%s), its median at worst %+lld ms (%s)",
+                            named(*missing).c_str(), w.costShare, w.costWhere.c_str(),
+                            w.medianExtraMs, w.medianWhere.c_str());
+        }
+        text += "\n";
     }
     return text;
 }

@@ -17,8 +17,6 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr double kNoiseCounts = 0.6; // the sensor's own noise, one standard deviation
-constexpr double kGainError = 0.02;  // per axis, at most
-constexpr double kOffsetCounts = 1;  // per axis, at most
 
 std::string Lower(std::string_view s) {
     std::string out(s);
@@ -190,15 +188,16 @@ std::optional<std::string> ParseMotion(const std::vector<std::string_view>& w, M
 }
 
 MotionModel::MotionModel(const std::vector<Event>& events, std::uint64_t seed,
-                         std::uint64_t glanceRampMs, double noiseScale, std::uint64_t turnMs)
-    : seed_(seed), noiseScale_(noiseScale) {
+                         std::uint64_t glanceRampMs, double noiseScale, std::uint64_t turnMs,
+                         double glanceSwayDeg, const MotionStyle& style)
+    : seed_(seed), noiseScale_(noiseScale), tremor_(style.tremor), swayDeg_(glanceSwayDeg) {
     Random random(Mix(seed));
     for (double& phase : tremorPhase_) {
         phase = random.Between(0, kTwoPi);
     }
     for (int axis = 0; axis < 3; ++axis) {
-        gain_[axis] = 1 + random.Between(-kGainError, kGainError);
-        offset_[axis] = random.Between(-kOffsetCounts, kOffsetCounts);
+        gain_[axis] = 1 + random.Between(-style.gainError, style.gainError);
+        offset_[axis] = random.Between(-style.offsetCounts, style.offsetCounts);
     }
     using K = MotionSpec::Kind;
     int want = -1;
@@ -248,6 +247,14 @@ MotionModel::MotionModel(const std::vector<Event>& events, std::uint64_t seed,
             labels_.glances.push_back(
                 {e.atMs, e.atMs + static_cast<std::uint64_t>(std::lround(2 * ramp + held)),
                  static_cast<std::uint64_t>(std::lround(held))});
+            // Its sway from the glance's own draw, whatever its amplitude, so that a sway of
+            // 0 leaves every other reading as it is.
+            Sway w{t, t + 2 * ramp + held, std::max(ramp, 1.0), {}, {}};
+            for (int i = 0; i < 2; ++i) {
+                w.hz[i] = r.Between(0.5, 2.0);
+                w.phase[i] = r.Between(0, kTwoPi);
+            }
+            sways_.push_back(w);
             break;
         }
         case K::Walk:
@@ -405,10 +412,23 @@ Reading MotionModel::ReadingAt(std::uint64_t ms) const {
     const double* p = tremorPhase_;
     Holder holder = HolderAt(t);
     if (holder == Holder::Hands) {
-        theta += 1.2 * std::sin(kTwoPi * 0.23 * s + p[0]) +
-                 0.6 * std::sin(kTwoPi * 0.9 * s + p[1]) + 0.25 * std::sin(kTwoPi * 7 * s + p[2]);
-        lean += 2.0 * std::sin(kTwoPi * 0.17 * s + p[3]) + 0.8 * std::sin(kTwoPi * 1.3 * s + p[4]) +
-                0.3 * std::sin(kTwoPi * 6 * s + p[5]);
+        theta += tremor_ *
+                 (1.2 * std::sin(kTwoPi * 0.23 * s + p[0]) +
+                  0.6 * std::sin(kTwoPi * 0.9 * s + p[1]) + 0.25 * std::sin(kTwoPi * 7 * s + p[2]));
+        lean += tremor_ *
+                (2.0 * std::sin(kTwoPi * 0.17 * s + p[3]) +
+                 0.8 * std::sin(kTwoPi * 1.3 * s + p[4]) + 0.3 * std::sin(kTwoPi * 6 * s + p[5]));
+        // Glances come in time order and do not overlap: only the last begun can sway.
+        auto next = std::upper_bound(sways_.begin(), sways_.end(), t,
+                                     [](double v, const Sway& w) { return v < w.from; });
+        if (swayDeg_ != 0 && next != sways_.begin() && t < (next - 1)->to) {
+            const Sway& w = *(next - 1);
+            double fade = Smooth(std::min(1.0, (t - w.from) / w.rampMs)) *
+                          Smooth(std::min(1.0, (w.to - t) / w.rampMs));
+            double u = (t - w.from) / 1000;
+            theta += swayDeg_ * fade * std::sin(kTwoPi * w.hz[0] * u + w.phase[0]);
+            lean += swayDeg_ * fade * std::sin(kTwoPi * w.hz[1] * u + w.phase[1]);
+        }
     }
     // The motion's own acceleration, in g: forward, to the user's right, downwards.
     double fwd = 0;

@@ -54,6 +54,18 @@ extern const char* const kMotionEvents;
 
 // How long a glance takes to tilt over to its side, and back (at most a third of the glance).
 inline constexpr std::uint64_t kGlanceRampMs = 350;
+// How far a glance sways while it is over, in degrees either way (in the plane and in the lean):
+// a posture on its way back is held by an unbraced, twisted wrist and does not settle as a
+// deliberate turn's does. 0: a glance held as still as a turn.
+inline constexpr double kGlanceSwayDeg = 3;
+
+// What varies from one owner's hands and one sensor to the next, beyond the events themselves:
+// a generated session draws it from its seed and writes it as the scenario's motion-style line.
+struct MotionStyle {
+    double tremor = 1;       // the hands' drift and tremor, a multiple of the model's own
+    double gainError = 0.02; // each axis's gain error, at most (a fraction)
+    double offsetCounts = 1; // each axis's offset, at most
+};
 
 struct TimedReading {
     std::uint64_t t = 0; // ms
@@ -65,10 +77,12 @@ public:
     // The motion events of a scenario, in time order; `seed` drives the tremor, the noise and
     // the random parts of walking and riding. `glanceRampMs`: how fast glances tilt over;
     // `noiseScale`: the sensor's noise as a multiple of the model's own; `turnMs`: how long
-    // every deliberate turn takes (0: as written).
+    // every deliberate turn takes (0: as written); `glanceSwayDeg`: how far glances sway while
+    // over; `style`: the hands' and the sensor's own.
     MotionModel(const std::vector<Event>& events, std::uint64_t seed,
                 std::uint64_t glanceRampMs = kGlanceRampMs, double noiseScale = 1,
-                std::uint64_t turnMs = 0);
+                std::uint64_t turnMs = 0, double glanceSwayDeg = kGlanceSwayDeg,
+                const MotionStyle& style = {});
 
     // A recording: the readings as a real sensor gave them, each standing until the next, and
     // the labels its owner wrote.
@@ -109,6 +123,13 @@ public:
         double phase = 0;
         std::vector<Shake> shakes;
     };
+    struct Sway { // a glance's own unsteadiness, faded in and out with its tilt
+        double from = 0;
+        double to = 0;
+        double rampMs = 1;
+        double hz[2] = {1, 1}; // in the plane, in the lean
+        double phase[2] = {0, 0};
+    };
 
 private:
     void Attitude(double t, double& theta, double& lean) const;
@@ -117,9 +138,12 @@ private:
 
     std::uint64_t seed_;
     double noiseScale_ = 1;
+    double tremor_ = 1;
+    double swayDeg_ = kGlanceSwayDeg;
     std::vector<Key> keys_;
     std::vector<Span> holders_;
     std::vector<Overlay> overlays_;
+    std::vector<Sway> sways_;
     std::vector<Step> wanted_;
     ScoreLabels labels_;
     std::vector<TimedReading> recorded_;

@@ -80,7 +80,8 @@ public:
     Player(const Scenario& scenario, const PlayOptions& options, const Program& program)
         : scenario_(scenario), options_(options), program_(program), timeline_(machine_),
           motion_(scenario.events, scenario.machine.motionSeed, scenario.machine.glanceRampMs,
-                  scenario.machine.noiseScale, scenario.machine.turnMs) {}
+                  scenario.machine.noiseScale, scenario.machine.turnMs,
+                  scenario.machine.glanceSwayDeg, scenario.machine.style) {}
 
     PlayResult Run() {
         TempFolder temp;
@@ -89,7 +90,7 @@ public:
         tabletMode_ = TabletModeOn(machine_);
         // The program's trace tells the drawing what the observer decided at each tick, so
         // it is on unless the scenario says otherwise; the timeline shows it only on request.
-        if (!scenario_.machine.debugLevel) {
+        if (!scenario_.machine.debugLevel && options_.decisions) {
             machine_.registry.SetDword(win::HKEY_LOCAL_MACHINE, kProductKey, u"DebugLevel", 1);
         }
         timeline_.showTrace = options_.trace;

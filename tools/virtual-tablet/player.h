@@ -32,6 +32,10 @@ struct PlayOptions {
     // order among them; without, only between messages (the series' steps are timed the same,
     // as the clock stands still while a message is handled): for a score, which reads only them.
     bool pollAtTraceLines = true;
+    // The observer's decisions at each tick, which the timeline reads from the program's trace
+    // (DebugLevel 1 unless the scenario sets one). A score reads only the display and the gain,
+    // and does without: the program then writes no trace, a good half of a play's time.
+    bool decisions = true;
     // Called as each event of the timeline is due, before it happens, on the playing machine.
     std::function<void(const Event&)> beforeEvent;
     // Asked whenever the program waits for a message while its button offers a turn, with the

@@ -259,7 +259,8 @@ Scenario RecordingScenario(const Recording& recording) {
 
 std::string LabelsOfScenario(const Scenario& scenario, const std::string& traceFile) {
     MotionModel model(scenario.events, scenario.machine.motionSeed, scenario.machine.glanceRampMs,
-                      scenario.machine.noiseScale, scenario.machine.turnMs);
+                      scenario.machine.noiseScale, scenario.machine.turnMs,
+                      scenario.machine.glanceSwayDeg, scenario.machine.style);
     const ScoreLabels& l = model.Labels();
     std::string text = "# the labels of " + scenario.path.filename().string() + "\n";
     text += "trace " + traceFile + "\nstart 0\n";

@@ -149,7 +149,7 @@ const char* const kEvents =
     "glance, walk, ride, put-down, pick-up, carry, lie-on-side";
 const char* const kHeaders = "title, product, registry, setting, unset, display, access-library, "
                              "sensor-driver, debug-level, language, windows, command-line, "
-                             "motion-seed";
+                             "motion-seed, motion-style";
 
 // Whether a word is one of a list written "a, b, c".
 bool IsListed(std::string_view list, std::string_view word) {
@@ -302,6 +302,44 @@ private:
                     : "expected 'monitor extended', 'clone', 'only' or 'unplugged'");
     }
 
+    // motion-style [tremor X] [glance-ramp TIME] [noise X] [gain-error X] [offset X]
+    void MotionStyleLine(const std::vector<std::string_view>& words, MachineSpec& m) {
+        const char* usage = "expected 'motion-style' and any of 'tremor X', 'glance-ramp TIME', "
+                            "'noise X', 'gain-error X', 'offset X' (such as 'tremor 1.2 "
+                            "glance-ramp 0.5s')";
+        Expect(words.size() >= 3 && words.size() % 2 == 1, usage);
+        for (std::size_t i = 1; i + 1 < words.size(); i += 2) {
+            std::string name = Lower(words[i]);
+            if (name == "glance-ramp") {
+                auto t = ParseTime(words[i + 1]);
+                Expect(t && *t > 0 && *t <= 5000, "expected 'glance-ramp' and 1ms to 5s");
+                m.glanceRampMs = *t;
+                continue;
+            }
+            double v = -1;
+            try {
+                std::size_t used = 0;
+                v = std::stod(std::string(words[i + 1]), &used);
+                if (used != words[i + 1].size()) {
+                    v = -1;
+                }
+            } catch (const std::exception&) {
+            }
+            if (name == "tremor" && v >= 0 && v <= 5) {
+                m.style.tremor = v;
+            } else if (name == "noise" && v >= 0 && v <= 20) {
+                m.noiseScale = v;
+            } else if (name == "gain-error" && v >= 0 && v <= 0.2) {
+                m.style.gainError = v;
+            } else if (name == "offset" && v >= 0 && v <= 10) {
+                m.style.offsetCounts = v;
+            } else {
+                Fail(std::string(usage) + "; tremor 0 to 5, noise 0 to 20, gain-error 0 to "
+                                          "0.2, offset 0 to 10 counts");
+            }
+        }
+    }
+
     void HeaderLine(std::string_view s) {
         auto words = Words(s);
         std::string key = Lower(words[0]);
@@ -384,6 +422,8 @@ private:
             auto seed = Integer<std::uint64_t>(words[1]);
             Expect(seed.has_value(), "expected 'motion-seed' and a number, such as 7");
             m.motionSeed = *seed;
+        } else if (key == "motion-style") {
+            MotionStyleLine(words, m);
         } else if (key == "command-line") {
             m.commandLine = sim::FromUtf8(Rest(s));
         } else {

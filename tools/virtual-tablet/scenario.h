@@ -70,6 +70,10 @@ struct MachineSpec {
     double noiseScale = 1;
     // How long every deliberate turn takes, 0: as written (orientix-sim --turn-time).
     std::uint64_t turnMs = 0;
+    // How far glances sway while over, in degrees (orientix-sim --glance-sway).
+    double glanceSwayDeg = kGlanceSwayDeg;
+    // The hands' and the sensor's own (motion-style; a generated session's draw).
+    MotionStyle style;
 };
 
 enum class MenuItem { Pause, AutoPause, Balloon, Calibrate, Help, Exit, Dismiss };

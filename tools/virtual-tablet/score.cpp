@@ -3,6 +3,7 @@
 #include "motion.h"
 #include "recording.h"
 #include "scenario.h"
+#include "session.h"
 
 #include <poll.h>
 #include <sys/wait.h>
@@ -167,7 +168,8 @@ void AddRun(TurnScore& score, const ScoreLabels& labels, const std::vector<Step>
 ScoreCase::ScoreCase(Scenario played)
     : scenario(std::move(played)),
       motion(scenario.events, scenario.machine.motionSeed, scenario.machine.glanceRampMs,
-             scenario.machine.noiseScale, scenario.machine.turnMs) {}
+             scenario.machine.noiseScale, scenario.machine.turnMs, scenario.machine.glanceSwayDeg,
+             scenario.machine.style) {}
 
 ScoreCase::ScoreCase(const Recording& recording)
     : scenario(RecordingScenario(recording)), motion(recording.samples, recording.labels),
@@ -195,6 +197,7 @@ TurnScore ScoreContender(const std::vector<ScoreCase>& cases, const Contender& c
         quiet.trace = false;
         quiet.sensorSeries = false;
         quiet.pollAtTraceLines = false;
+        quiet.decisions = false;
         PlayResult result = Play(played, quiet, program);
         AddRun(score, c.motion.Labels(), result.series.display, endMs);
         AddGainChanges(score, c.motion.Wanted(), result.series.gain, endMs);
@@ -439,6 +442,35 @@ std::vector<ScoreCase> LoadScoreCases(const std::vector<std::filesystem::path>& 
     return cases;
 }
 
+std::vector<std::pair<std::uint64_t, int>> ReadHeldOut(const std::filesystem::path& list) {
+    std::ifstream in(list, std::ios::binary);
+    if (!in) {
+        throw ScenarioError(list.string() + ": cannot read the list of held-out sessions");
+    }
+    std::vector<std::pair<std::uint64_t, int>> sessions;
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        line = line.substr(0, line.find('#'));
+        unsigned long long seed = 0;
+        int minutes = 0;
+        char extra = 0;
+        int got = std::sscanf(line.c_str(), "%llu %d %c", &seed, &minutes, &extra);
+        if (got <= 0 && line.find_first_not_of(" \t\r") == std::string::npos) {
+            continue;
+        }
+        if (got != 2 || minutes < 2 || minutes > 6000) {
+            throw ScenarioError(list.string() + ":" + std::to_string(number) +
+                                ": expected a seed and 2 to 6000 minutes, such as '7 90'");
+        }
+        sessions.emplace_back(seed, minutes);
+    }
+    if (sessions.empty()) {
+        throw ScenarioError(list.string() + ": no held-out session in the list");
+    }
+    return sessions;
+}
+
 int RunScore(const std::vector<std::filesystem::path>& paths, const PlayOptions& options,
              const ScoreOptions& scoring, const Program& program,
              const std::optional<std::filesystem::path>& svg, std::ostream& out,
@@ -460,76 +492,131 @@ int RunScore(const std::vector<std::filesystem::path>& paths, const PlayOptions&
             err << "orientix-sim: no scenarios to score\n";
             return 2;
         }
-        // The primary ramp first, then the others of the ramp table.
-        std::vector<std::uint64_t> ramps{scoring.glanceRampMs};
-        for (std::uint64_t r : scoring.moreRampsMs) {
-            if (std::find(ramps.begin(), ramps.end(), r) == ramps.end()) {
-                ramps.push_back(r);
+        std::vector<ScoreCase> heldOut;
+        std::string heldOutSeeds;
+        if (scoring.heldOut) {
+            for (auto [seed, minutes] : ReadHeldOut(*scoring.heldOut)) {
+                std::string name = "held-out-" + std::to_string(seed) + ".scenario";
+                heldOut.emplace_back(ParseScenario(GenerateSession(seed, minutes), name));
+                heldOutSeeds += (heldOutSeeds.empty() ? "" : ", ") + std::to_string(seed) + " (" +
+                                std::to_string(minutes) + " min)";
             }
         }
-        // The corpus at each ramp, then at each further noise (at the primary ramp).
+        // Each corpus as it is, then along each dimension: glances at each ramp, the sensor at
+        // each further noise, every turn at each time.
+        struct Variant {
+            std::string name;     // in the tables
+            std::string progress; // on stderr
+            std::uint64_t rampMs = 0;
+            double noise = 1;
+            std::uint64_t turnMs = 0;
+        };
+        std::vector<Variant> dimensions{{"as is", "", 0, 1, 0}};
+        for (std::uint64_t r : scoring.moreRampsMs) {
+            dimensions.push_back(
+                {"glances " + SecondsText(r), "glance ramp " + SecondsText(r) + ", ", r, 1, 0});
+        }
+        for (double n : scoring.noises) {
+            dimensions.push_back(
+                {"noise " + NoiseText(n), "sensor noise " + NoiseText(n) + ", ", 0, n, 0});
+        }
+        for (std::uint64_t t : scoring.turnTimesMs) {
+            dimensions.push_back(
+                {"turns " + SecondsText(t), "turn time " + SecondsText(t) + ", ", 0, 1, t});
+        }
         std::vector<std::vector<ScoreCase>> perVariant;
-        std::vector<std::string> variants;
-        auto variant = [&](std::uint64_t rampMs, double noise) {
+        std::vector<std::string> progress;
+        auto variant = [&](const std::vector<ScoreCase>& base, const Variant& v,
+                           const std::string& where) {
             std::vector<ScoreCase> at;
-            for (const ScoreCase& c : cases) {
+            for (const ScoreCase& c : base) {
                 if (c.recorded) {
                     at.push_back(c);
                     continue;
                 }
                 Scenario s = c.scenario;
-                s.machine.turnMs = scoring.turnMs;
-                s.machine.glanceRampMs = rampMs;
-                s.machine.noiseScale = noise;
+                s.machine.turnMs = v.turnMs != 0 ? v.turnMs : scoring.turnMs;
+                if (v.rampMs != 0) {
+                    s.machine.glanceRampMs = v.rampMs;
+                } else if (scoring.glanceRampMs) {
+                    s.machine.glanceRampMs = *scoring.glanceRampMs;
+                }
+                s.machine.noiseScale *= v.noise;
+                s.machine.glanceSwayDeg = scoring.glanceSwayDeg;
                 at.emplace_back(std::move(s));
             }
             perVariant.push_back(std::move(at));
+            progress.push_back(where + v.progress);
         };
-        for (std::uint64_t r : ramps) {
-            variant(r, 1);
-            variants.push_back(ramps.size() > 1 ? "glance ramp " + SecondsText(r) + ", " : "");
+        for (const Variant& v : dimensions) {
+            variant(cases, v, "");
         }
-        for (double n : scoring.noises) {
-            variant(scoring.glanceRampMs, n);
-            variants.push_back("sensor noise " + NoiseText(n) + ", ");
+        if (!heldOut.empty()) {
+            for (const Variant& v : dimensions) {
+                variant(heldOut, v, "held out, ");
+            }
         }
         std::vector<std::vector<TurnScore>> scores;
-        if (!ScoreAll(perVariant, variants, contenders, options, program, scoring.jobs, err,
+        if (!ScoreAll(perVariant, progress, contenders, options, program, scoring.jobs, err,
                       scores)) {
             return 2;
         }
-        std::vector<std::vector<ScoreRow>> rows(variants.size());
-        for (std::size_t r = 0; r < variants.size(); ++r) {
+        DimensionScores corpus;
+        DimensionScores held;
+        for (std::size_t r = 0; r < perVariant.size(); ++r) {
+            DimensionScores& into = r < dimensions.size() ? corpus : held;
+            into.names.push_back(dimensions[r % dimensions.size()].name);
+            into.rows.emplace_back();
             for (std::size_t c = 0; c < contenders.size(); ++c) {
-                rows[r].push_back({contenders[c].name, scores[r][c]});
+                into.rows.back().push_back({contenders[c].name, scores[r][c]});
             }
         }
-        out << ScoreTable(rows[0]) << GoalLines(rows[0]);
+        const bool more = dimensions.size() > 1;
+        out << ScoreTable(corpus.rows[0], more ? WorstOf(corpus) : std::vector<Worst>{})
+            << GoalLines(corpus, heldOut.empty() ? nullptr : &held);
         // Beside the scores, what each way of detecting costs the machine on the corpus.
         std::vector<std::pair<std::string, PowerCounts>> power;
-        for (const ScoreRow& row : rows[0]) {
+        for (const ScoreRow& row : corpus.rows[0]) {
             if (row.score.power.playedMs != 0) {
                 power.emplace_back(row.name, row.score.power);
             }
         }
         out << "\n" << PowerTable(power);
-        const auto firstNoisy = rows.end() - static_cast<std::ptrdiff_t>(scoring.noises.size());
-        if (ramps.size() > 1) {
-            std::vector<std::vector<ScoreRow>> atRamps(
-                rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(ramps.size()));
-            out << "\n"
-                << RampTable(ramps, atRamps,
-                             std::vector<std::vector<ScoreRow>>(firstNoisy, rows.end()));
+        // The dimensions in detail, each in a table of its own.
+        auto slice = [&](std::size_t from, std::size_t count) {
+            std::vector<std::vector<ScoreRow>> part{corpus.rows[0]};
+            part.insert(part.end(), corpus.rows.begin() + static_cast<std::ptrdiff_t>(from),
+                        corpus.rows.begin() + static_cast<std::ptrdiff_t>(from + count));
+            return part;
+        };
+        const std::size_t firstNoise = 1 + scoring.moreRampsMs.size();
+        const std::size_t firstTurn = firstNoise + scoring.noises.size();
+        if (!scoring.moreRampsMs.empty()) {
+            std::vector<std::uint64_t> ramps{0};
+            ramps.insert(ramps.end(), scoring.moreRampsMs.begin(), scoring.moreRampsMs.end());
+            std::vector<std::vector<ScoreRow>> noisy = slice(firstNoise, scoring.noises.size());
+            noisy.erase(noisy.begin());
+            out << "\n" << RampTable(ramps, slice(1, scoring.moreRampsMs.size()), noisy);
         }
         if (!scoring.noises.empty()) {
-            std::vector<std::vector<ScoreRow>> noisy{rows[0]};
-            noisy.insert(noisy.end(), firstNoisy, rows.end());
-            out << "\n" << NoiseTable(scoring.noises, noisy);
+            out << "\n" << NoiseTable(scoring.noises, slice(firstNoise, scoring.noises.size()));
+        }
+        if (!scoring.turnTimesMs.empty()) {
+            out << "\n"
+                << TurnTable(scoring.turnTimesMs, slice(firstTurn, scoring.turnTimesMs.size()));
+        }
+        if (!heldOut.empty()) {
+            out << "\n"
+                << kHeldOutHeading << ": the sessions " << heldOutSeeds
+                << " of orientix-sim --generate, which no tuning sees"
+                << (more ? "; the worst over the same dimensions" : "") << "\n\n"
+                << ScoreTable(held.rows[0], more ? WorstOf(held) : std::vector<Worst>{});
         }
         if (svg) {
             std::ofstream file(*svg, std::ios::binary | std::ios::trunc);
-            file << DrawScoreSvg(rows[0], "Detection scores on " + std::to_string(cases.size()) +
-                                              " motion scenarios");
+            file << DrawScoreSvg(corpus.rows[0], "Detection scores on " +
+                                                     std::to_string(cases.size()) +
+                                                     " motion scenarios");
             if (!file) {
                 err << "orientix-sim: cannot write " << svg->string() << "\n";
                 return 2;
@@ -551,14 +638,15 @@ std::string NoiseText(double noise) {
     return text;
 }
 
-std::string NoiseTable(const std::vector<double>& noises,
-                       const std::vector<std::vector<ScoreRow>>& rows) {
-    std::string text = std::string(kNoiseTableHeading) +
-                       " (wrong turns, missed turns, median and p95 latency ms; 1x is the score "
-                       "above)\n\n| detection | 1x |";
-    std::string rule = "|---|---:|";
-    for (double n : noises) {
-        text += " " + NoiseText(n) + " |";
+namespace {
+
+// Each row's wrong and missed turns and latency, a column for each of rows (the first as is).
+std::string TurnsByColumn(const std::string& heading, const std::vector<std::string>& columns,
+                          const std::vector<std::vector<ScoreRow>>& rows) {
+    std::string text = heading + "\n\n| detection |";
+    std::string rule = "|---|";
+    for (const std::string& c : columns) {
+        text += " " + c + " |";
         rule += "---:|";
     }
     text += "\n" + rule + "\n";
@@ -577,6 +665,123 @@ std::string NoiseTable(const std::vector<double>& noises,
     return text;
 }
 
+} // namespace
+
+std::string NoiseTable(const std::vector<double>& noises,
+                       const std::vector<std::vector<ScoreRow>>& rows) {
+    std::vector<std::string> columns{"1x"};
+    for (double n : noises) {
+        columns.push_back(NoiseText(n));
+    }
+    return TurnsByColumn(std::string(kNoiseTableHeading) +
+                             " (wrong turns, missed turns, median and p95 latency ms; 1x is the "
+                             "score above)",
+                         columns, rows);
+}
+
+std::string TurnTable(const std::vector<std::uint64_t>& turnsMs,
+                      const std::vector<std::vector<ScoreRow>>& rows) {
+    std::vector<std::string> columns{"as written"};
+    for (std::uint64_t t : turnsMs) {
+        columns.push_back(SecondsText(t));
+    }
+    return TurnsByColumn(std::string(kTurnTableHeading) +
+                             ": every deliberate turn done in this time (wrong turns, "
+                             "missed turns, median and p95 latency ms; as written is the score "
+                             "above)",
+                         columns, rows);
+}
+
+std::vector<Worst> WorstOf(const DimensionScores& scores) {
+    std::vector<Worst> worst;
+    if (scores.rows.empty()) {
+        return worst;
+    }
+    for (std::size_t c = 0; c < scores.rows[0].size(); ++c) {
+        Worst w;
+        bool first = true;
+        for (std::size_t d = 0; d < scores.rows.size(); ++d) {
+            const TurnScore& s = scores.rows[d][c].score;
+            const TurnScore& base = scores.rows[d][0].score;
+            double share = base.wrongCost > 0 ? 100 * s.wrongCost / base.wrongCost
+                           : s.wrongCost > 0  ? 100000
+                                              : 0;
+            long long median = static_cast<long long>(s.LatencyPercentile(50)) -
+                               static_cast<long long>(base.LatencyPercentile(50));
+            long long p95 = static_cast<long long>(s.LatencyPercentile(95)) -
+                            static_cast<long long>(base.LatencyPercentile(95));
+            if (first || share > w.costShare) {
+                w.costShare = share;
+                w.costWhere = scores.names[d];
+            }
+            if (first || median > w.medianExtraMs) {
+                w.medianExtraMs = median;
+                w.medianWhere = scores.names[d];
+            }
+            w.costPerHour =
+                first ? s.WrongCostPerHour() : std::max(w.costPerHour, s.WrongCostPerHour());
+            w.wrongTurns = first ? s.wrongTurns : std::max(w.wrongTurns, s.wrongTurns);
+            w.missedTurns = first ? s.missedTurns : std::max(w.missedTurns, s.missedTurns);
+            w.p95ExtraMs = first ? p95 : std::max(w.p95ExtraMs, p95);
+            first = false;
+        }
+        worst.push_back(w);
+    }
+    return worst;
+}
+
+std::optional<std::size_t> PickOnTheWorst(const std::vector<const DimensionScores*>& corpora,
+                                          bool keepLatency) {
+    std::vector<std::pair<std::size_t, double>> kept; // the rows within, with their worst share
+    const std::size_t rows = corpora.empty() ? 0 : corpora[0]->rows[0].size();
+    for (std::size_t c = 1; c < rows; ++c) { // the first row is what the others are held to
+        if (corpora[0]->rows[0][c].score.gainChanges < 0) {
+            continue; // a reference: not a set of Orientix lines to recommend
+        }
+        bool within = true;
+        double share = 0;
+        for (const DimensionScores* corpus : corpora) {
+            for (const std::vector<ScoreRow>& at : corpus->rows) {
+                within = within && at[c].score.missedTurns <= at[0].score.missedTurns;
+            }
+            // The latency of all turns, as they are: a quicker or slower turn, a noisier sensor
+            // is held to the first row's own on its dimension in the goals, not here.
+            const TurnScore& s = corpus->rows[0][c].score;
+            const TurnScore& base = corpus->rows[0][0].score;
+            within = within && (!keepLatency ||
+                                (s.LatencyPercentile(50) <= base.LatencyPercentile(50) + 250 &&
+                                 s.LatencyPercentile(95) <= base.LatencyPercentile(95) + 500));
+            share = std::max(share, WorstOf(*corpus)[c].costShare);
+        }
+        if (within && share < 100) {
+            kept.push_back({c, share});
+        }
+    }
+    // Within a point of the least worst share the figures are one: the quicker turn decides, as
+    // the turns done in 0.3 s have it where the corpus has that dimension.
+    std::optional<std::size_t> pick;
+    double pickShare = 0;
+    double least = 1e300;
+    for (const auto& k : kept) {
+        least = std::min(least, k.second);
+    }
+    std::size_t quick = 0;
+    for (std::size_t d = 0; d < corpora[0]->names.size(); ++d) {
+        quick = corpora[0]->names[d] == "turns 0.3 s" ? d : quick;
+    }
+    auto median = [&](std::size_t c) {
+        return corpora[0]->rows[quick][c].score.LatencyPercentile(50);
+    };
+    for (const auto& k : kept) {
+        if (k.second <= least + 1 && (!pick || median(k.first) < median(*pick) ||
+                                      (median(k.first) == median(*pick) && k.second < pickShare))) {
+            pick = k.first;
+            pickShare = k.second;
+        }
+    }
+    return pick;
+}
+
 std::string RampTable(const std::vector<std::uint64_t>& rampsMs,
                       const std::vector<std::vector<ScoreRow>>& rows,
                       const std::vector<std::vector<ScoreRow>>& noisy) {
@@ -587,13 +792,16 @@ std::string RampTable(const std::vector<std::uint64_t>& rampsMs,
     }
     std::sort(order.begin(), order.end(),
               [&](std::size_t a, std::size_t b) { return rampsMs[a] < rampsMs[b]; });
-    std::string text = std::string(kRampTableHeading) + " (the score above at " +
-                       SecondsText(rampsMs[0]) +
+    auto label = [](std::uint64_t ms) { return ms == 0 ? std::string("as is") : SecondsText(ms); };
+    std::string text = std::string(kRampTableHeading) +
+                       (rampsMs[0] == 0 ? std::string(" (as is: the score above, each scenario's "
+                                                      "own glances")
+                                        : " (the score above at " + SecondsText(rampsMs[0])) +
                        "; wrong-turn cost per hour, wrong turns in brackets)\n\n";
     text += "| detection |";
     std::string rule = "|---|";
     for (std::size_t i : order) {
-        text += " " + SecondsText(rampsMs[i]) + " |";
+        text += " " + label(rampsMs[i]) + " |";
         rule += "---:|";
     }
     text += " worst |\n" + rule + "---:|\n";
@@ -673,7 +881,7 @@ const Column kColumns[] = {
 
 } // namespace
 
-std::string ScoreTable(const std::vector<ScoreRow>& rows) {
+std::string ScoreTable(const std::vector<ScoreRow>& rows, const std::vector<Worst>& worst) {
     std::string text;
     char line[256];
     if (!rows.empty()) {
@@ -688,11 +896,26 @@ std::string ScoreTable(const std::vector<ScoreRow>& rows) {
         heading += std::string(" ") + c.heading + " |";
         rule += "---:|";
     }
+    if (!worst.empty()) {
+        heading += " worst cost/h | worst share of the seed's cost | worst wrong turns | worst "
+                   "missed | worst median ms over the seed's | worst p95 ms over the seed's |";
+        rule += "---:|---:|---:|---:|---:|---:|";
+    }
     text += heading + "\n" + rule + "\n";
-    for (const ScoreRow& r : rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const ScoreRow& r = rows[i];
         text += "| " + r.name + " |";
         for (const Column& c : kColumns) {
             text += " " + c.cell(r.score) + " |";
+        }
+        if (i < worst.size()) {
+            const Worst& w = worst[i];
+            char cells[256];
+            std::snprintf(cells, sizeof(cells),
+                          " %.1f | %.0f %% (%s) | %d | %d | %+lld (%s) | %+lld |", w.costPerHour,
+                          w.costShare, w.costWhere.c_str(), w.wrongTurns, w.missedTurns,
+                          w.medianExtraMs, w.medianWhere.c_str(), w.p95ExtraMs);
+            text += cells;
         }
         text += "\n";
     }

@@ -79,9 +79,43 @@ struct ScoreRow {
 // report compares, in its order.
 std::vector<SettingOverride> RecommendedSettings();
 std::vector<Contender> DetectionContenders();
+
+// One corpus scored as it is and along its dimensions: names[0] "as is" and rows[0] its scores,
+// then each dimension (slower glances, a noisier sensor, quicker or slower turns), every row in
+// the order of the contenders.
+struct DimensionScores {
+    std::vector<std::string> names;
+    std::vector<std::vector<ScoreRow>> rows;
+};
+
+// A row's worst over the dimensions (as it is among them): the wrong-turn cost per hour and its
+// share of the first row's on the same dimension, the wrong and missed turns, and the median and
+// p95 latency against the first row's on the same dimension.
+struct Worst {
+    double costPerHour = 0;
+    double costShare = 0; // percent of the first row's
+    std::string costWhere;
+    int wrongTurns = 0;
+    int missedTurns = 0;
+    long long medianExtraMs = 0;
+    long long p95ExtraMs = 0;
+    std::string medianWhere;
+};
+std::vector<Worst> WorstOf(const DimensionScores& scores);
+
+// The row chosen on the worst dimension: the least worst share of the first row's cost, below
+// all of it, among the other Orientix rows (a reference sets no antenna gain) that miss no turn
+// more than the first row on any dimension of any corpus given, and with `keepLatency` keep the
+// median latency of all turns, as they are, at most +250 ms and the p95 at most +500 ms over the
+// first row's; of the rows within a point of the least worst share, the one whose quick turns
+// (the dimension "turns 0.3 s", else the turns as they are) have the lowest median.
+std::optional<std::size_t> PickOnTheWorst(const std::vector<const DimensionScores*>& corpora,
+                                          bool keepLatency = true);
+
 // The goals of the detection options checked on the scores: the recommended set against the
-// seed defaults and the references (empty when those rows are missing).
-std::string GoalLines(const std::vector<ScoreRow>& rows);
+// seed defaults on every dimension, on the corpus and held out, and the rows that beat each
+// reference at its latency (empty when those rows are missing).
+std::string GoalLines(const DimensionScores& corpus, const DimensionScores* heldOut);
 
 // One scored run: the scenario played (a motion scenario, or a recording's raw samples) and
 // the motion its references read, with the labels it is scored by.
@@ -107,12 +141,16 @@ std::vector<ScoreRow> ScoreScenarios(const std::vector<ScoreCase>& cases,
                                      const PlayOptions& options, const Program& program);
 
 struct ScoreOptions {
-    std::uint64_t glanceRampMs = kGlanceRampMs; // the table's motion
-    std::vector<std::uint64_t> moreRampsMs;     // the ramp table's other columns
-    std::vector<double> noises;                 // the noise table's columns beside 1x
-    std::uint64_t turnMs = 0;                   // every deliberate turn this long (0: as written)
-    int jobs = 1;                               // worker processes
-    std::optional<std::string> row;             // only the contender of this name
+    std::optional<std::uint64_t> glanceRampMs; // every glance at this ramp (else its scenario's)
+    std::vector<std::uint64_t> moreRampsMs;    // dimension: glances at these ramps
+    std::vector<double> noises;                // dimension: the sensor's noise times these
+    std::vector<std::uint64_t> turnTimesMs;    // dimension: every deliberate turn this long
+    std::uint64_t turnMs = 0;                  // every deliberate turn this long (0: as written)
+    // The sessions no tuning sees ("SEED MINUTES" lines, orientix-sim --generate), scored apart.
+    std::optional<std::filesystem::path> heldOut;
+    double glanceSwayDeg = kGlanceSwayDeg; // how far glances sway while over
+    int jobs = 1;                          // worker processes
+    std::optional<std::string> row;        // only the contender of this name
 };
 
 // orientix-sim --score: the table and the goals on stdout, each row and scenario on `err` as
@@ -137,8 +175,19 @@ std::string NoiseTable(const std::vector<double>& noises,
                        const std::vector<std::vector<ScoreRow>>& rows);
 std::string NoiseText(double noise);
 
-// The table as printed, in Markdown, with a line on the corpus above it.
-std::string ScoreTable(const std::vector<ScoreRow>& rows);
+// The table as printed, in Markdown, with a line on the corpus above it; with `worst`, each
+// row's worst over the dimensions in columns after its figures as they are.
+std::string ScoreTable(const std::vector<ScoreRow>& rows, const std::vector<Worst>& worst = {});
+
+// How every row's wrong and missed turns and latency change when every deliberate turn takes
+// another time (rows[0] as written, rows[i] at turnsMs[i - 1]).
+inline constexpr const char* kTurnTableHeading = "Turns done quicker or slower";
+std::string TurnTable(const std::vector<std::uint64_t>& turnsMs,
+                      const std::vector<std::vector<ScoreRow>>& rows);
+
+inline constexpr const char* kHeldOutHeading = "Held out";
+// The held-out sessions of a list: "SEED MINUTES" a line, # comments. Throws ScenarioError.
+std::vector<std::pair<std::uint64_t, int>> ReadHeldOut(const std::filesystem::path& list);
 
 // The scores drawn as an SVG picture: the wrong-turn cost per hour and latency, one row per way.
 std::string DrawScoreSvg(const std::vector<ScoreRow>& rows, const std::string& title);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 namespace vt {
 
@@ -68,6 +69,48 @@ std::string Seconds(std::uint64_t ms) {
     return FormatTime(ms) + "s";
 }
 
+// What makes one owner's day unlike another's, drawn once per session from its seed, each
+// within what people and sensors plausibly differ by: the motion model's own parameters
+// (written as the scenario's motion-style line) and the shape of the events.
+struct Style {
+    MotionStyle motion;
+    double glanceRampS = 0.35;             // how fast this owner's glances tilt over
+    double noise = 1;                      // the sensor's noise, a multiple of the model's
+    double turnLo = 0.5, turnHi = 1.5;     // deliberate turns take this long, s
+    double glanceLo = 0.6, glanceHi = 2.2; // glances last this long, s
+    double leanShift = 0;                  // degrees added to every posture's lean
+    double turnShare = 0.45;               // of the events in the hands, the turns
+    double gapS = 40;                      // the mean time between events in the hands
+    double weights[std::size(kContexts)] = {};
+};
+
+Style DrawStyle(std::uint64_t seed) {
+    Random r(seed ^ 0x7374796c65ull); // a stream of its own: "style"
+    Style st;
+    st.motion.tremor = std::round(r.Between(0.6, 1.8) * 100) / 100;
+    st.motion.gainError = std::round(r.Between(0.01, 0.03) * 1000) / 1000;
+    st.motion.offsetCounts = std::round(r.Between(0.5, 1.5) * 100) / 100;
+    st.glanceRampS = std::round(r.Between(0.25, 0.6) * 100) / 100;
+    st.noise = std::round(r.Between(0.7, 1.6) * 100) / 100;
+    st.turnLo = std::round(r.Between(0.3, 0.6) * 10) / 10;
+    st.turnHi = std::round(r.Between(1.0, 2.0) * 10) / 10;
+    st.glanceLo = std::round(r.Between(0.5, 0.8) * 10) / 10;
+    st.glanceHi = std::round(r.Between(1.8, 2.6) * 10) / 10;
+    st.leanShift = std::round(r.Between(-8, 8));
+    st.turnShare = r.Between(0.35, 0.55);
+    st.gapS = r.Between(30, 50);
+    for (std::size_t i = 0; i < std::size(kContexts); ++i) {
+        st.weights[i] = kContexts[i].weight * r.Between(0.5, 1.5);
+    }
+    return st;
+}
+
+std::string Decimal(double v, int places) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof(buffer), "%.*f", places, v);
+    return buffer;
+}
+
 int NewOrientation(Random& r, int current) {
     for (;;) {
         double p = r.Next();
@@ -82,35 +125,48 @@ int NewOrientation(Random& r, int current) {
 
 std::string GenerateSession(std::uint64_t seed, int minutes) {
     Random r(seed);
+    const Style st = DrawStyle(seed);
     Writer w;
     w.text = "# A long mixed session, generated: orientix-sim --generate " + std::to_string(seed) +
              " " + std::to_string(minutes) +
              "\n# (docs/detection.md). Do not edit; generate it anew.\n"
+             "# This owner: turns of " +
+             Decimal(st.turnLo, 1) + " to " + Decimal(st.turnHi, 1) + " s, glances of " +
+             Decimal(st.glanceLo, 1) + " to " + Decimal(st.glanceHi, 1) + " s, lean " +
+             (st.leanShift > 0 ? "+" : "") + std::to_string(static_cast<int>(st.leanShift)) +
+             " degrees, " + Decimal(100 * st.turnShare, 0) + " % turns, one every " +
+             Decimal(st.gapS, 0) +
+             " s or so in the hands.\n"
              "title       Mixed session, seed " +
              std::to_string(seed) + ", " + std::to_string(minutes) +
-             " minutes\nproduct     slate\nmotion-seed " + std::to_string(seed) + "\n\n";
+             " minutes\nproduct     slate\nmotion-seed " + std::to_string(seed) +
+             "\nmotion-style tremor " + Decimal(st.motion.tremor, 2) + " glance-ramp " +
+             std::to_string(std::llround(st.glanceRampS * 1000)) + "ms noise " +
+             Decimal(st.noise, 2) + " gain-error " + Decimal(st.motion.gainError, 3) + " offset " +
+             Decimal(st.motion.offsetCounts, 2) + "\n\n";
     const std::uint64_t end = static_cast<std::uint64_t>(minutes) * 60000;
     int o = 0;
     double lean = 40;
     w.Line(0, "hands 0 lean 40");
     std::uint64_t t = 2000;
     double total = 0;
-    for (const Weighted& c : kContexts) {
-        total += c.weight;
+    for (double weight : st.weights) {
+        total += weight;
     }
     while (t + 60000 < end) {
         double pick = r.Between(0, total);
         const Weighted* c = &kContexts[0];
-        for (const Weighted& k : kContexts) {
-            c = &k;
-            if (pick < k.weight) {
+        for (std::size_t i = 0; i < std::size(kContexts); ++i) {
+            c = &kContexts[i];
+            if (pick < st.weights[i]) {
                 break;
             }
-            pick -= k.weight;
+            pick -= st.weights[i];
         }
         std::uint64_t length = std::min(r.Ms(c->minMinutes * 60, c->maxMinutes * 60), end - t);
         std::uint64_t stop = t + length;
-        double newLean = std::round(r.Between(c->leanLo, c->leanHi));
+        double newLean =
+            std::clamp(std::round(r.Between(c->leanLo, c->leanHi)) + st.leanShift, 0.0, 85.0);
         // Settling into the new position.
         if (std::fabs(newLean - lean) >= 1 && c->context != Context::Table &&
             c->context != Context::Carry && c->context != Context::Lie) {
@@ -143,7 +199,8 @@ std::string GenerateSession(std::uint64_t seed, int minutes) {
             if (r.Next() < 0.3) {
                 o = NewOrientation(r, o);
             }
-            lean = std::round(r.Between(c->leanLo, c->leanHi));
+            lean =
+                std::clamp(std::round(r.Between(c->leanLo, c->leanHi)) + st.leanShift, 0.0, 85.0);
             w.Line(stop, "pick-up " + std::to_string(o) + " in " + Seconds(r.Ms(0.8, 1.6)) +
                              " lean " + Fixed(lean));
             t = stop + 3000;
@@ -153,20 +210,20 @@ std::string GenerateSession(std::uint64_t seed, int minutes) {
             break;
         }
         // In the hands: now and then a deliberate turn, now and then a quick glance aside.
-        std::uint64_t next = t + 2000 + r.Exponential(40);
+        std::uint64_t next = t + 2000 + r.Exponential(st.gapS);
         while (next + 4000 < stop) {
-            if (r.Next() < 0.45) {
+            if (r.Next() < st.turnShare) {
                 o = NewOrientation(r, o);
-                std::uint64_t d = r.Ms(0.5, 1.5);
+                std::uint64_t d = r.Ms(st.turnLo, st.turnHi);
                 w.Line(next, "turn " + std::to_string(o) + " in " + Seconds(d));
                 next += d;
             } else {
                 int side = (o + (r.Next() < 0.5 ? 90 : 270)) % 360;
-                std::uint64_t d = r.Ms(0.6, 2.2);
+                std::uint64_t d = r.Ms(st.glanceLo, st.glanceHi);
                 w.Line(next, "glance " + std::to_string(side) + " for " + Seconds(d));
                 next += d;
             }
-            next += 3000 + r.Exponential(40);
+            next += 3000 + r.Exponential(st.gapS);
         }
         t = stop + 1000;
     }
