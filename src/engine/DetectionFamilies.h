@@ -8,6 +8,7 @@
 //                              and the hold in elapsed time that FastInterval brings
 //   DetectionStillHold.cpp     StillHold, StillHoldSpread: a hold ended by stillness
 //   DetectionPeriod.cpp        FastInterval's period, FlatInterval
+//   DetectionSpread.cpp        the axes' range over a run of samples, for both spreads
 #pragma once
 
 #include "engine/DetectionOptions.h"

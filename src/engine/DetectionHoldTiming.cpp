@@ -65,37 +65,6 @@ bool StraysFromTheHold(const AppState& state, DetectionState& d, const GravitySa
     return false;
 }
 
-void StartSpread(std::int32_t low[3], std::int32_t high[3], const GravitySample& sample) {
-    const int axes[3] = {sample.x, sample.y, sample.z};
-    for (int i = 0; i < 3; ++i) {
-        low[i] = axes[i];
-        high[i] = axes[i];
-    }
-}
-
-bool WidenSpread(std::int32_t low[3], std::int32_t high[3], const GravitySample& sample,
-                 int bound) {
-    const int axes[3] = {sample.x, sample.y, sample.z};
-    bool beyond = false;
-    for (int i = 0; i < 3; ++i) {
-        low[i] = axes[i] < low[i] ? axes[i] : low[i];
-        high[i] = axes[i] > high[i] ? axes[i] : high[i];
-        beyond = beyond || high[i] - low[i] > bound;
-    }
-    return beyond;
-}
-
-bool BeyondSpread(const std::int32_t low[3], const std::int32_t high[3],
-                  const GravitySample& sample, int bound) {
-    const int axes[3] = {sample.x, sample.y, sample.z};
-    for (int i = 0; i < 3; ++i) {
-        if (std::max(high[i], axes[i]) - std::min(low[i], axes[i]) > bound) {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool AfterSampleGap(std::uint32_t last, std::uint32_t now, int gapMs) {
     return now - last > static_cast<std::uint32_t>(gapMs);
 }
