@@ -180,6 +180,18 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         }
         return t;
     };
+    // A comma list of spans, each as a ramp's.
+    auto spans = [&](const std::string& text, std::vector<std::uint64_t>& into) {
+        std::istringstream list(text);
+        for (std::string item; std::getline(list, item, ',');) {
+            auto r = ramp(item);
+            if (!r) {
+                return false;
+            }
+            into.push_back(*r);
+        }
+        return true;
+    };
     PlayOptions options;
     options.dataFolder = ORIENTIX_DATA_DIR;
     std::optional<std::filesystem::path> svg;
@@ -224,16 +236,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             scoringAsked = true;
         } else if (a == "--glance-ramps") {
             auto v = value();
-            if (!v) {
+            if (!v || !spans(*v, scoring.moreRampsMs)) {
                 return 2;
-            }
-            std::istringstream list(*v);
-            for (std::string item; std::getline(list, item, ',');) {
-                auto r = ramp(item);
-                if (!r) {
-                    return 2;
-                }
-                scoring.moreRampsMs.push_back(*r);
             }
             scoringAsked = true;
         } else if (a == "--turn-time") {
@@ -246,16 +250,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             scoringAsked = true;
         } else if (a == "--turn-times") {
             auto v = value();
-            if (!v) {
+            if (!v || !spans(*v, scoring.turnTimesMs)) {
                 return 2;
-            }
-            std::istringstream list(*v);
-            for (std::string item; std::getline(list, item, ',');) {
-                auto r = ramp(item);
-                if (!r) {
-                    return 2;
-                }
-                scoring.turnTimesMs.push_back(*r);
             }
             scoringAsked = true;
         } else if (a == "--held-out") {
