@@ -279,7 +279,9 @@ win_unix() { w winepath -u "$1" | tr -d '\r'; }
 default_log=$drive_c/windows/logs/Orientix-Setup.log
 log_text() { iconv -f UTF-16 -t UTF-8 "${1:-$default_log}" | tr -d '\r'; }
 log_has() { # text, [log]: a line of the log holds the text
-    log_text "${2:-}" | grep -qF -- "$1" || { echo "    the log has no line with: $1" >&2; return 1; }
+    # grep reads it to the end: grep -q would stop at the first match, and the conversion still
+    # writing the rest would end on a broken pipe, which pipefail takes for a failure.
+    log_text "${2:-}" | grep -F -- "$1" >/dev/null || { echo "    the log has no line with: $1" >&2; return 1; }
 }
 no_removal_folder_left() { [ -z "$(ls -A "$removal_folders" 2>/dev/null)" ]; }
 
