@@ -12,17 +12,9 @@
 # code 0 when every check holds; each failed check says what was expected.
 set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.." || exit 2
-root=$(pwd)
-build=$(realpath -m "${1:-build/win64}")
-work=$root/build/fleet-test
-prefix=$work/prefix
-wine=${ORIENTIX_WINE:-/usr/lib/wine/wine64}
-wineserver=$(dirname "$wine")/wineserver
-log=$work/wine.log
-
 test_name="fleet test"
 # shellcheck source=tests/installer/checks.sh
-. "$root/tests/installer/checks.sh"
+. tests/installer/checks.sh fleet-test "${1:-build/win64}"
 
 setup_new=$(ls "$build"/OrientixSetup-*-x64.exe 2>/dev/null | head -1)
 [ -n "$setup_new" ] || die "no OrientixSetup-*-x64.exe in $build (build the win64 preset first)"
@@ -72,11 +64,9 @@ ess_cert_id_alg = sha256
 EOF
 coproc tsa { exec python3 "$root/tests/installer/tsa.py" "$ca/tsa.cnf" "$ca/queries" 2>"$work/tsa.log"; }
 tsa_pid=$tsa_PID
-xvfb_pid=
 cleanup() {
     kill "$tsa_pid" 2>/dev/null
-    "$wineserver" -k </dev/null >/dev/null 2>&1
-    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null
+    stop_prefix
 }
 trap cleanup EXIT
 read -r -t 20 -u "${tsa[0]}" tsa_port || die "the time-stamping authority did not start: $(cat "$work/tsa.log")"
@@ -161,24 +151,7 @@ check "the release carries the start-up script, with CR LF line ends" eval \
 
 # --- the start-up script under Wine, as Group Policy runs it (SYSTEM's cmd, waiting) ----------
 section "fresh prefix $prefix"
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
-export LC_ALL=C.UTF-8
-"$wineserver" -k </dev/null >/dev/null 2>&1
-mkdir -p "$prefix"
-: >"$log"
-if [ -z "${DISPLAY:-}" ]; then
-    fifo=$(mktemp -u)
-    mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" </dev/null >/dev/null 2>&1 &
-    xvfb_pid=$!
-    read -r -t 20 num <"$fifo"
-    rm -f "$fifo"
-    [ -n "${num:-}" ] || die "Xvfb did not start"
-    export DISPLAY=":$num"
-fi
-"$wine" wineboot -i </dev/null >>"$log" 2>&1
-"$wineserver" -w </dev/null >/dev/null 2>&1
-"$wineserver" -p </dev/null >/dev/null 2>&1
+start_prefix
 w() { "$wine" "$@" </dev/null 2>>"$log"; }
 drive_c=$prefix/drive_c
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Orientix'

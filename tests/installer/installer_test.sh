@@ -21,18 +21,10 @@
 # launcher, which records its command line) is registered for .html. Exit code 0 when every
 # check holds; each failed check prints what was expected and what was found.
 set -uo pipefail
-cd "$(dirname "${BASH_SOURCE[0]}")/../.."
-root=$(pwd)
-build=$(realpath -m "${1:-build/win64}")
-work=$root/build/installer-test
-prefix=$work/prefix
-wine=${ORIENTIX_WINE:-/usr/lib/wine/wine64}
-wineserver=$(dirname "$wine")/wineserver
-log=$work/wine.log
-
+cd "$(dirname "${BASH_SOURCE[0]}")/../.." || exit 2
 test_name="installer test"
 # shellcheck source=tests/installer/checks.sh
-. "$root/tests/installer/checks.sh"
+. tests/installer/checks.sh installer-test "${1:-build/win64}"
 
 setup_new=$(ls "$build"/OrientixSetup-*-x64.exe 2>/dev/null | head -1)
 [ -n "$setup_new" ] || die "no OrientixSetup-*-x64.exe in $build (build the win64 preset first)"
@@ -73,33 +65,9 @@ SOURCE_DATE_EPOCH=946684800 scripts/release --version "$old_version" --build-dir
 setup_old=$work/old/dist/OrientixSetup-$old_version-x64.exe
 
 # --- a fresh prefix with an X server and a primed server ----------------------------------
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
-export LC_ALL=C.UTF-8 # an English machine, unless a check runs as on another (w_on)
-"$wineserver" -k </dev/null >/dev/null 2>&1
-rm -rf "$prefix"
-mkdir -p "$prefix"
-: >"$log"
-xvfb_pid=
-cleanup() {
-    "$wineserver" -k </dev/null >/dev/null 2>&1
-    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null
-}
-trap cleanup EXIT
-if [ -z "${DISPLAY:-}" ]; then
-    fifo=$(mktemp -u)
-    mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" </dev/null >/dev/null 2>&1 &
-    xvfb_pid=$!
-    read -r -t 20 num <"$fifo"
-    rm -f "$fifo"
-    [ -n "${num:-}" ] || die "Xvfb did not start"
-    export DISPLAY=":$num"
-fi
+trap stop_prefix EXIT
 section "fresh prefix $prefix"
-"$wine" wineboot -i </dev/null >>"$log" 2>&1
-"$wineserver" -w </dev/null >/dev/null 2>&1
-"$wineserver" -p </dev/null >/dev/null 2>&1
-"$wine" cmd /c exit </dev/null >/dev/null 2>&1
+start_prefix
 
 w() { "$wine" "$@" </dev/null 2>>"$log"; }
 drive_c=$prefix/drive_c
@@ -134,14 +102,14 @@ w_on() { # english|german|french, program, arguments...: wine as on such a machi
 
 # The data of one registry value ("" when absent), and whether a key exists.
 # reg query, asked again when Wine could not start reg.exe at all (seen once, just after a
-# refused setup ended: "Application could not be started ... ShellExecuteEx failed").
+# refused setup ended: "Application could not be started ... ShellExecuteEx failed"): at once,
+# the next start being the sign that it can, for up to 10 seconds.
 reg_query() {
-    local out rc try
-    for try in 1 2 3; do
+    local out rc end=$((SECONDS + 10))
+    while :; do
         out=$(w reg query "$@")
         rc=$?
-        [[ $out == *"Application could not be started"* ]] || break
-        sleep 1
+        [[ $out == *"Application could not be started"* ]] && [ $SECONDS -lt $end ] || break
     done
     [ -z "$out" ] || printf '%s\n' "$out"
     return $rc
@@ -311,7 +279,9 @@ win_unix() { w winepath -u "$1" | tr -d '\r'; }
 default_log=$drive_c/windows/logs/Orientix-Setup.log
 log_text() { iconv -f UTF-16 -t UTF-8 "${1:-$default_log}" | tr -d '\r'; }
 log_has() { # text, [log]: a line of the log holds the text
-    log_text "${2:-}" | grep -qF -- "$1" || { echo "    the log has no line with: $1" >&2; return 1; }
+    # grep reads it to the end: grep -q would stop at the first match, and the conversion still
+    # writing the rest would end on a broken pipe, which pipefail takes for a failure.
+    log_text "${2:-}" | grep -F -- "$1" >/dev/null || { echo "    the log has no line with: $1" >&2; return 1; }
 }
 no_removal_folder_left() { [ -z "$(ls -A "$removal_folders" 2>/dev/null)" ]; }
 
@@ -497,6 +467,7 @@ german|the entry an absolute path|printf '[Folder]\r\n0x0407=C:\\Program Files\\
 german|no Language.ini|rm Language.ini|Readme.html
 CASES
 rm -rf "$scratch"
+no_browser_runs() { ! processes | awk 'tolower($1) == "browser.exe"' | grep -q .; }
 # name of the case | arguments | exit code
 while IFS='|' read -r what args expected; do
     before=$(lines)
@@ -506,7 +477,9 @@ while IFS='|' read -r what args expected; do
     if [ "$expected" = 0 ]; then
         check "launcher opens: $what" eval '[ $rc -eq 0 ] && wait_for 10 more_lines_than "$before"'
     else
-        sleep 0.3
+        # A browser the launcher started has its process by the time the launcher ends, and has
+        # written its line once that has ended.
+        wait_for 10 no_browser_runs || fail "a browser still runs after the launcher refused: $what"
         check "launcher refuses ($expected): $what" eval '[ $rc -eq $expected ] && [ "$(lines)" -eq "$before" ]'
         [ $rc -eq "$expected" ] || echo "    exit code $rc" >&2
     fi
