@@ -299,6 +299,21 @@ TEST(GeneratedSession, EachSeedDrawsItsOwnOwnerAndSensor) {
 }
 
 // The motion-style line: each part optional, each within its range, refused by line otherwise.
+
+// Each line, alone in a scenario, is refused with a message naming its line.
+template <std::size_t N>
+void ExpectEachRefusedByLine(const char* const (&bad)[N]) {
+    for (const char* line : bad) {
+        try {
+            Parse(line);
+            ADD_FAILURE() << "accepted: " << line;
+        } catch (const vt::ScenarioError& e) {
+            EXPECT_NE(std::string(e.what()).find("test.scenario:1: expected '"), std::string::npos)
+                << e.what();
+        }
+    }
+}
+
 TEST(MotionModel, TheMotionStyleLineSetsTheMachineOrIsRefused) {
     vt::Scenario s = Parse("motion-style noise 2 tremor 0.5 glance-ramp 0.8s offset 2 "
                            "gain-error 0.05\n0s hands 0\n");
@@ -321,15 +336,7 @@ TEST(MotionModel, TheMotionStyleLineSetsTheMachineOrIsRefused) {
         "motion-style glance-ramp 6s\n",
         "motion-style tremor 1s\n",
     };
-    for (const char* line : bad) {
-        try {
-            Parse(line);
-            ADD_FAILURE() << "accepted: " << line;
-        } catch (const vt::ScenarioError& e) {
-            EXPECT_NE(std::string(e.what()).find("test.scenario:1: expected '"), std::string::npos)
-                << e.what();
-        }
-    }
+    ExpectEachRefusedByLine(bad);
 }
 
 TEST(MotionModel, MalformedMotionEventsAreRefusedByLine) {
@@ -339,15 +346,7 @@ TEST(MotionModel, MalformedMotionEventsAreRefusedByLine) {
         "0s ride car for 1m\n",   "0s pick-up 0 in\n",       "0s lie-on-side up for 1m\n",
         "0s carry for forever\n", "0s put-down in 1s now\n",
     };
-    for (const char* line : bad) {
-        try {
-            Parse(line);
-            ADD_FAILURE() << "accepted: " << line;
-        } catch (const vt::ScenarioError& e) {
-            EXPECT_NE(std::string(e.what()).find("test.scenario:1: expected '"), std::string::npos)
-                << e.what();
-        }
-    }
+    ExpectEachRefusedByLine(bad);
 }
 
 TEST(MotionScore, WrongTurnsLatencyMissesAndWrongTime) {
