@@ -252,6 +252,29 @@ std::vector<Contender> DetectionContenders() {
                   Detection(u"LeaveCredit", u"500"), Detection(u"MinimumHold", u"600"),
                   Line(u"DefaultSetting", u"GrvSensitivityTime", u"1100"),
                   Detection(u"StillHold", u"450"), Detection(u"StillHoldSpread", u"4")}));
+    // The same two tuned again on the corpus alone with a limit to the lean, as the phone
+    // listener turns no tablet leaning back beyond its own tilt limits: each makes fewer wrong
+    // and fewer missed turns than the listener at no longer a median on every dimension of
+    // the corpus (the one with the widest least margin of those tried).
+    list.push_back(Orientix(
+        "FastInterval=50, StillSpread=20, GainHold=5000, LeaveCredit=300, "
+        "MinimumHold=50, GrvSensitivityTime=250, LeanLimit=66, GrvSensitivityPitch=20, "
+        "GrvSensitivityRoll=12, StillHold=150, StillHoldSpread=4",
+        {Detection(u"FastInterval", u"50"), Detection(u"StillSpread", u"20"),
+         Detection(u"GainHold", u"5000"), Detection(u"LeaveCredit", u"300"),
+         Detection(u"MinimumHold", u"50"), Line(u"DefaultSetting", u"GrvSensitivityTime", u"250"),
+         Detection(u"LeanLimit", u"66"), Line(u"DefaultSetting", u"GrvSensitivityPitch", u"20"),
+         Line(u"DefaultSetting", u"GrvSensitivityRoll", u"12"), Detection(u"StillHold", u"150"),
+         Detection(u"StillHoldSpread", u"4")}));
+    list.push_back(Orientix(
+        "FastInterval=50, StillSpread=20, GainHold=5000, StrayTolerance=100, "
+        "LeaveCredit=500, MinimumHold=300, GrvSensitivityTime=1000, LeanLimit=70, "
+        "StillHold=450, StillHoldSpread=4",
+        {Detection(u"FastInterval", u"50"), Detection(u"StillSpread", u"20"),
+         Detection(u"GainHold", u"5000"), Detection(u"StrayTolerance", u"100"),
+         Detection(u"LeaveCredit", u"500"), Detection(u"MinimumHold", u"300"),
+         Line(u"DefaultSetting", u"GrvSensitivityTime", u"1000"), Detection(u"LeanLimit", u"70"),
+         Detection(u"StillHold", u"450"), Detection(u"StillHoldSpread", u"4")}));
     // Tuned to the sensor proxy's medians: no new direction while leaning back beyond the
     // limit, as the proxy turns no tablet leaning back much further than 55 degrees.
     list.push_back(Orientix("FastInterval=50, StillSpread=20, LeaveCredit=300, MinimumHold=50, "
