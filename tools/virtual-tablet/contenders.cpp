@@ -9,6 +9,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
 
 namespace vt {
 
@@ -85,17 +88,36 @@ Contender Proxy(const std::string& name, std::uint64_t periodMs) {
             }};
 }
 
-SettingOverride Line(const std::u16string& section, const std::u16string& key,
-                     const std::u16string& value) {
-    return {section, key, value, 0};
+std::u16string Wide(const std::string& ascii) {
+    return std::u16string(ascii.begin(), ascii.end());
 }
 
-Contender Orientix(const std::string& name, std::vector<SettingOverride> settings) {
-    return {name, std::move(settings), {}};
+// The lines a row's name lists, "Key=Value, Key=Value": the keys setting.ini ships go to
+// [DefaultSetting], every other to [Detection]. A title before a colon is the row's alone.
+std::vector<SettingOverride> LinesOfName(const std::string& name) {
+    static const std::set<std::string> shipped = {"ObserveInterval", "GrvSensitivityTime",
+                                                  "GrvSensitivityPitch", "GrvSensitivityRoll"};
+    const std::size_t colon = name.find(": ");
+    std::string rest = colon == std::string::npos ? name : name.substr(colon + 2);
+    std::vector<SettingOverride> lines;
+    while (!rest.empty()) {
+        const std::size_t comma = rest.find(", ");
+        const std::string item = rest.substr(0, comma);
+        rest = comma == std::string::npos ? "" : rest.substr(comma + 2);
+        const std::size_t equals = item.find('=');
+        if (equals == std::string::npos || equals == 0 || equals + 1 == item.size()) {
+            throw std::logic_error("score row \"" + name + "\": \"" + item + "\" is not Key=Value");
+        }
+        const std::string key = item.substr(0, equals);
+        const std::u16string section = shipped.count(key) != 0 ? u"DefaultSetting" : u"Detection";
+        lines.push_back({section, Wide(key), Wide(item.substr(equals + 1)), 0});
+    }
+    return lines;
 }
 
-SettingOverride Detection(const std::u16string& key, const std::u16string& value) {
-    return Line(u"Detection", key, value);
+// Orientix with the lines its name lists added to the shipped setting.ini.
+Contender Orientix(const std::string& name) {
+    return {name, LinesOfName(name), {}};
 }
 
 } // namespace
@@ -109,199 +131,93 @@ const char* const kStillHoldRow = "FastInterval=50, StillSpread=20, LeaveCredit=
                                   "StrayTolerance=100, StillHold=700, StillHoldSpread=4";
 
 std::vector<SettingOverride> RecommendedSettings() {
-    return {Detection(u"FastInterval", u"50"),
-            Detection(u"StillSpread", u"20"),
-            Line(u"DefaultSetting", u"GrvSensitivityTime", u"1800"),
-            Detection(u"GainHold", u"5000"),
-            Detection(u"StrayTolerance", u"150"),
-            Detection(u"StillHold", u"600"),
-            Detection(u"StillHoldSpread", u"4")};
+    return LinesOfName(kRecommended);
 }
-
-namespace {
-
-// The third round's recommended set: the hold counted from leaving, a stray passed over.
-std::vector<SettingOverride> ThirdRoundSettings() {
-    return {Detection(u"FastInterval", u"50"),
-            Detection(u"StillSpread", u"20"),
-            Detection(u"LeaveCredit", u"500"),
-            Detection(u"MinimumHold", u"1000"),
-            Line(u"DefaultSetting", u"GrvSensitivityTime", u"1700"),
-            Detection(u"GainHold", u"5000"),
-            Detection(u"StrayTolerance", u"100")};
-}
-
-// A long plain hold with stillness's credit, a stray passed over and the calm gain.
-std::vector<SettingOverride> StillSettings(const char16_t* hold, const char16_t* stray,
-                                           const char16_t* still) {
-    return {Detection(u"FastInterval", u"50"),
-            Detection(u"StillSpread", u"20"),
-            Line(u"DefaultSetting", u"GrvSensitivityTime", hold),
-            Detection(u"GainHold", u"5000"),
-            Detection(u"StrayTolerance", stray),
-            Detection(u"StillHold", still),
-            Detection(u"StillHoldSpread", u"4")};
-}
-
-} // namespace
 
 std::vector<Contender> DetectionContenders() {
     std::vector<Contender> list;
-    list.push_back(Orientix(kSeed, {}));
+    list.push_back({kSeed, {}, {}});
     // Each option alone, at the value that served it best of the few tried.
-    list.push_back(Orientix("GravityTolerance=10", {Detection(u"GravityTolerance", u"10")}));
-    list.push_back(Orientix("ShakeTolerance=25", {Detection(u"ShakeTolerance", u"25")}));
-    list.push_back(Orientix("Hysteresis=8", {Detection(u"Hysteresis", u"8")}));
-    list.push_back(Orientix("UpsideDownTilt=30", {Detection(u"UpsideDownTilt", u"30")}));
-    list.push_back(Orientix("FastInterval=50", {Detection(u"FastInterval", u"50")}));
-    list.push_back(Orientix("StillSpread=20", {Detection(u"StillSpread", u"20")}));
-    list.push_back(Orientix("HoldGap=2000", {Detection(u"HoldGap", u"2000")}));
+    list.push_back(Orientix("GravityTolerance=10"));
+    list.push_back(Orientix("ShakeTolerance=25"));
+    list.push_back(Orientix("Hysteresis=8"));
+    list.push_back(Orientix("UpsideDownTilt=30"));
+    list.push_back(Orientix("FastInterval=50"));
+    list.push_back(Orientix("StillSpread=20"));
+    list.push_back(Orientix("HoldGap=2000"));
     // The antenna gain's hold: it leaves the turns alone and calms the gain on the lap.
-    list.push_back(Orientix("GainHold=5000", {Detection(u"GainHold", u"5000")}));
+    list.push_back(Orientix("GainHold=5000"));
     // The shipped key alone: what a longer hold costs without looking faster.
-    list.push_back(Orientix("GrvSensitivityTime=1500",
-                            {Line(u"DefaultSetting", u"GrvSensitivityTime", u"1500")}));
+    list.push_back(Orientix("GrvSensitivityTime=1500"));
     // The recommended set without the stillness it asks for.
-    list.push_back(Orientix("FastInterval=50, GrvSensitivityTime=1500",
-                            {Detection(u"FastInterval", u"50"),
-                             Line(u"DefaultSetting", u"GrvSensitivityTime", u"1500")}));
+    list.push_back(Orientix("FastInterval=50, GrvSensitivityTime=1500"));
     // The first round's recommended set: looking fast, held still, a longer hold.
-    list.push_back(Orientix("FastInterval=50, StillSpread=20, GrvSensitivityTime=1500",
-                            {Detection(u"FastInterval", u"50"), Detection(u"StillSpread", u"20"),
-                             Line(u"DefaultSetting", u"GrvSensitivityTime", u"1500")}));
+    list.push_back(Orientix("FastInterval=50, StillSpread=20, GrvSensitivityTime=1500"));
     // The hold counted from when the tablet left the display's orientation: a longer full
     // hold that a deliberate turn's time leaving shortens, with and without the stillness.
     list.push_back(Orientix("FastInterval=50, LeaveCredit=500, MinimumHold=1000, "
-                            "GrvSensitivityTime=1700",
-                            {Detection(u"FastInterval", u"50"), Detection(u"LeaveCredit", u"500"),
-                             Detection(u"MinimumHold", u"1000"),
-                             Line(u"DefaultSetting", u"GrvSensitivityTime", u"1700")}));
+                            "GrvSensitivityTime=1700"));
     // Chosen on the worst dimension: no credit for leaving, which slow glances take too, but a
     // longer plain hold that a new direction held still ends sooner.
-    list.push_back(Orientix(kRecommended, RecommendedSettings()));
+    list.push_back(Orientix(kRecommended));
     // Its neighbours: a shorter hold, and a longer stillness (the least worst cost alone).
     list.push_back(Orientix("FastInterval=50, StillSpread=20, GrvSensitivityTime=1750, "
-                            "GainHold=5000, StrayTolerance=150, StillHold=600, StillHoldSpread=4",
-                            StillSettings(u"1750", u"150", u"600")));
+                            "GainHold=5000, StrayTolerance=150, StillHold=600, StillHoldSpread=4"));
     list.push_back(Orientix("FastInterval=50, StillSpread=20, GrvSensitivityTime=1800, "
-                            "GainHold=5000, StrayTolerance=100, StillHold=700, StillHoldSpread=4",
-                            StillSettings(u"1800", u"100", u"700")));
+                            "GainHold=5000, StrayTolerance=100, StillHold=700, StillHoldSpread=4"));
     // The third round's recommended set, and the same with a new direction held still turning
     // before the full hold: a quick deliberate turn settles in the hands, a glance sways while
     // it is over.
     list.push_back(Orientix("FastInterval=50, StillSpread=20, LeaveCredit=500, MinimumHold=1000, "
-                            "GrvSensitivityTime=1700, GainHold=5000, StrayTolerance=100",
-                            ThirdRoundSettings()));
-    {
-        std::vector<SettingOverride> still = ThirdRoundSettings();
-        still.push_back(Detection(u"StillHold", u"700"));
-        still.push_back(Detection(u"StillHoldSpread", u"4"));
-        list.push_back(Orientix(kStillHoldRow, std::move(still)));
-    }
+                            "GrvSensitivityTime=1700, GainHold=5000, StrayTolerance=100"));
+    list.push_back(Orientix(kStillHoldRow));
     // The second round's recommended set, without StrayTolerance: a noisy sensor's stray
     // samples, and those beyond the spread, restart its long hold.
     list.push_back(Orientix("FastInterval=50, StillSpread=20, LeaveCredit=500, MinimumHold=1000, "
-                            "GrvSensitivityTime=1700, GainHold=5000",
-                            {Detection(u"FastInterval", u"50"), Detection(u"StillSpread", u"20"),
-                             Detection(u"LeaveCredit", u"500"), Detection(u"MinimumHold", u"1000"),
-                             Line(u"DefaultSetting", u"GrvSensitivityTime", u"1700"),
-                             Detection(u"GainHold", u"5000")}));
+                            "GrvSensitivityTime=1700, GainHold=5000"));
     // The same full hold without the credit: what the credit buys back.
-    list.push_back(Orientix("FastInterval=50, StillSpread=20, GrvSensitivityTime=1700",
-                            {Detection(u"FastInterval", u"50"), Detection(u"StillSpread", u"20"),
-                             Line(u"DefaultSetting", u"GrvSensitivityTime", u"1700")}));
+    list.push_back(Orientix("FastInterval=50, StillSpread=20, GrvSensitivityTime=1700"));
     // A longer hold still.
-    list.push_back(Orientix("FastInterval=50, StillSpread=20, GrvSensitivityTime=1750",
-                            {Detection(u"FastInterval", u"50"), Detection(u"StillSpread", u"20"),
-                             Line(u"DefaultSetting", u"GrvSensitivityTime", u"1750")}));
+    list.push_back(Orientix("FastInterval=50, StillSpread=20, GrvSensitivityTime=1750"));
     // Tuned for the references' latencies instead: looking fast with a shorter hold.
-    list.push_back(Orientix("FastInterval=50, StillSpread=20, GrvSensitivityTime=750",
-                            {Detection(u"FastInterval", u"50"), Detection(u"StillSpread", u"20"),
-                             Line(u"DefaultSetting", u"GrvSensitivityTime", u"750")}));
-    list.push_back(Orientix("FastInterval=50, StillSpread=20, GrvSensitivityTime=300",
-                            {Detection(u"FastInterval", u"50"), Detection(u"StillSpread", u"20"),
-                             Line(u"DefaultSetting", u"GrvSensitivityTime", u"300")}));
+    list.push_back(Orientix("FastInterval=50, StillSpread=20, GrvSensitivityTime=750"));
+    list.push_back(Orientix("FastInterval=50, StillSpread=20, GrvSensitivityTime=300"));
     // The same with the hold counted from leaving, tuned to the phone listener's medians.
     list.push_back(Orientix("FastInterval=50, StillSpread=20, LeaveCredit=600, MinimumHold=500, "
-                            "GrvSensitivityTime=1000",
-                            {Detection(u"FastInterval", u"50"), Detection(u"StillSpread", u"20"),
-                             Detection(u"LeaveCredit", u"600"), Detection(u"MinimumHold", u"500"),
-                             Line(u"DefaultSetting", u"GrvSensitivityTime", u"1000")}));
+                            "GrvSensitivityTime=1000"));
     list.push_back(Orientix("FastInterval=50, StillSpread=20, LeaveCredit=300, MinimumHold=100, "
-                            "GrvSensitivityTime=400",
-                            {Detection(u"FastInterval", u"50"), Detection(u"StillSpread", u"20"),
-                             Detection(u"LeaveCredit", u"300"), Detection(u"MinimumHold", u"100"),
-                             Line(u"DefaultSetting", u"GrvSensitivityTime", u"400")}));
+                            "GrvSensitivityTime=400"));
     // Tuned on the corpus alone to the phone listener's medians with stillness's credit: the
     // nearest to beating it on every dimension.
-    list.push_back(
-        Orientix("FastInterval=50, StillSpread=20, GainHold=5000, Hysteresis=4, "
-                 "LeaveCredit=300, MinimumHold=50, GrvSensitivityTime=300, "
-                 "StillHold=150, StillHoldSpread=4",
-                 {Detection(u"FastInterval", u"50"), Detection(u"StillSpread", u"20"),
-                  Detection(u"GainHold", u"5000"), Detection(u"Hysteresis", u"4"),
-                  Detection(u"LeaveCredit", u"300"), Detection(u"MinimumHold", u"50"),
-                  Line(u"DefaultSetting", u"GrvSensitivityTime", u"300"),
-                  Detection(u"StillHold", u"150"), Detection(u"StillHoldSpread", u"4")}));
-    list.push_back(
-        Orientix("FastInterval=50, StillSpread=20, GainHold=5000, StrayTolerance=100, "
-                 "LeaveCredit=500, MinimumHold=600, GrvSensitivityTime=1100, "
-                 "StillHold=450, StillHoldSpread=4",
-                 {Detection(u"FastInterval", u"50"), Detection(u"StillSpread", u"20"),
-                  Detection(u"GainHold", u"5000"), Detection(u"StrayTolerance", u"100"),
-                  Detection(u"LeaveCredit", u"500"), Detection(u"MinimumHold", u"600"),
-                  Line(u"DefaultSetting", u"GrvSensitivityTime", u"1100"),
-                  Detection(u"StillHold", u"450"), Detection(u"StillHoldSpread", u"4")}));
+    list.push_back(Orientix("FastInterval=50, StillSpread=20, GainHold=5000, Hysteresis=4, "
+                            "LeaveCredit=300, MinimumHold=50, GrvSensitivityTime=300, "
+                            "StillHold=150, StillHoldSpread=4"));
+    list.push_back(Orientix("FastInterval=50, StillSpread=20, GainHold=5000, StrayTolerance=100, "
+                            "LeaveCredit=500, MinimumHold=600, GrvSensitivityTime=1100, "
+                            "StillHold=450, StillHoldSpread=4"));
     // The same two tuned again on the corpus alone with a limit to the lean, as the phone
     // listener turns no tablet leaning back beyond its own tilt limits: each makes fewer wrong
     // and fewer missed turns than the listener at no longer a median on every dimension of
     // the corpus (the one with the widest least margin of those tried).
-    list.push_back(Orientix(
-        "FastInterval=50, StillSpread=20, GainHold=5000, LeaveCredit=300, "
-        "MinimumHold=50, GrvSensitivityTime=250, LeanLimit=66, GrvSensitivityPitch=20, "
-        "GrvSensitivityRoll=12, StillHold=150, StillHoldSpread=4",
-        {Detection(u"FastInterval", u"50"), Detection(u"StillSpread", u"20"),
-         Detection(u"GainHold", u"5000"), Detection(u"LeaveCredit", u"300"),
-         Detection(u"MinimumHold", u"50"), Line(u"DefaultSetting", u"GrvSensitivityTime", u"250"),
-         Detection(u"LeanLimit", u"66"), Line(u"DefaultSetting", u"GrvSensitivityPitch", u"20"),
-         Line(u"DefaultSetting", u"GrvSensitivityRoll", u"12"), Detection(u"StillHold", u"150"),
-         Detection(u"StillHoldSpread", u"4")}));
-    list.push_back(Orientix(
-        "FastInterval=50, StillSpread=20, GainHold=5000, StrayTolerance=100, "
-        "LeaveCredit=500, MinimumHold=300, GrvSensitivityTime=1000, LeanLimit=70, "
-        "StillHold=450, StillHoldSpread=4",
-        {Detection(u"FastInterval", u"50"), Detection(u"StillSpread", u"20"),
-         Detection(u"GainHold", u"5000"), Detection(u"StrayTolerance", u"100"),
-         Detection(u"LeaveCredit", u"500"), Detection(u"MinimumHold", u"300"),
-         Line(u"DefaultSetting", u"GrvSensitivityTime", u"1000"), Detection(u"LeanLimit", u"70"),
-         Detection(u"StillHold", u"450"), Detection(u"StillHoldSpread", u"4")}));
+    list.push_back(
+        Orientix("FastInterval=50, StillSpread=20, GainHold=5000, LeaveCredit=300, "
+                 "MinimumHold=50, GrvSensitivityTime=250, LeanLimit=66, GrvSensitivityPitch=20, "
+                 "GrvSensitivityRoll=12, StillHold=150, StillHoldSpread=4"));
+    list.push_back(
+        Orientix("FastInterval=50, StillSpread=20, GainHold=5000, StrayTolerance=100, "
+                 "LeaveCredit=500, MinimumHold=300, GrvSensitivityTime=1000, LeanLimit=70, "
+                 "StillHold=450, StillHoldSpread=4"));
     // Tuned to the sensor proxy's medians: no new direction while leaning back beyond the
     // limit, as the proxy turns no tablet leaning back much further than 55 degrees.
     list.push_back(Orientix("FastInterval=50, StillSpread=20, LeaveCredit=300, MinimumHold=50, "
-                            "LeanLimit=62, GrvSensitivityTime=350",
-                            {Detection(u"FastInterval", u"50"), Detection(u"StillSpread", u"20"),
-                             Detection(u"LeaveCredit", u"300"), Detection(u"MinimumHold", u"50"),
-                             Detection(u"LeanLimit", u"62"),
-                             Line(u"DefaultSetting", u"GrvSensitivityTime", u"350")}));
+                            "LeanLimit=62, GrvSensitivityTime=350"));
     // The same with a wider classification, and the widest with the shortest hold.
     list.push_back(Orientix("FastInterval=50, StillSpread=20, LeaveCredit=300, MinimumHold=50, "
                             "LeanLimit=62, GrvSensitivityTime=350, GrvSensitivityPitch=18, "
-                            "GrvSensitivityRoll=12",
-                            {Detection(u"FastInterval", u"50"), Detection(u"StillSpread", u"20"),
-                             Detection(u"LeaveCredit", u"300"), Detection(u"MinimumHold", u"50"),
-                             Detection(u"LeanLimit", u"62"),
-                             Line(u"DefaultSetting", u"GrvSensitivityTime", u"350"),
-                             Line(u"DefaultSetting", u"GrvSensitivityPitch", u"18"),
-                             Line(u"DefaultSetting", u"GrvSensitivityRoll", u"12")}));
+                            "GrvSensitivityRoll=12"));
     list.push_back(Orientix("FastInterval=25, StillSpread=20, LeaveCredit=300, MinimumHold=1, "
                             "LeanLimit=60, GrvSensitivityTime=50, GrvSensitivityPitch=8, "
-                            "GrvSensitivityRoll=22",
-                            {Detection(u"FastInterval", u"25"), Detection(u"StillSpread", u"20"),
-                             Detection(u"LeaveCredit", u"300"), Detection(u"MinimumHold", u"1"),
-                             Detection(u"LeanLimit", u"60"),
-                             Line(u"DefaultSetting", u"GrvSensitivityTime", u"50"),
-                             Line(u"DefaultSetting", u"GrvSensitivityPitch", u"8"),
-                             Line(u"DefaultSetting", u"GrvSensitivityRoll", u"22")}));
+                            "GrvSensitivityRoll=22"));
     list.push_back(Phone("phone listener, 66 ms", kPhonePollMs));
     list.push_back(Phone("phone listener, 500 ms", kOrientixPollMs));
     list.push_back(Proxy("sensor proxy, 700 ms", peers::kSensorProxyPollMs));
