@@ -20,6 +20,7 @@ set -euo pipefail
 bench_dir=
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root=$(pwd)
+. scripts/lib/xvfb.sh
 starts=${1:-25}
 seconds=${2:-60}
 
@@ -44,13 +45,7 @@ cleanup() {
 trap cleanup EXIT
 trap "exit 130" INT TERM
 if [ -z "${DISPLAY:-}" ]; then
-    fifo=$(mktemp -u)
-    mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" </dev/null >/dev/null 2>&1 &
-    xvfb_pid=$!
-    read -r -t 20 num <"$fifo"
-    rm -f "$fifo"
-    export DISPLAY=":$num"
+    start_xvfb || { echo "$(basename "$0"): Xvfb did not start" >&2; exit 1; }
 fi
 mkdir -p "$WINEPREFIX"
 [ -f "$WINEPREFIX/system.reg" ] || { "$wine" wineboot -i </dev/null >/dev/null 2>&1; "$wineserver" -w; }

@@ -4,6 +4,7 @@
 #
 #   . tests/installer/checks.sh installer-test "${1:-build/win64}"
 root=$(pwd)
+. scripts/lib/xvfb.sh
 build=$(realpath -m "$2")
 work=$root/build/$1
 prefix=$work/prefix
@@ -42,16 +43,7 @@ start_prefix() {
     mkdir -p "$prefix"
     : >"$log"
     if [ -z "${DISPLAY:-}" ]; then
-        # Xvfb picks a free display and tells its number.
-        local fifo num=
-        fifo=$(mktemp -u)
-        mkfifo "$fifo"
-        Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" </dev/null >/dev/null 2>&1 &
-        xvfb_pid=$!
-        read -r -t 20 num <"$fifo"
-        rm -f "$fifo"
-        [ -n "$num" ] || die "Xvfb did not start"
-        export DISPLAY=":$num"
+        start_xvfb || die "Xvfb did not start"
     fi
     "$wine" wineboot -i </dev/null >>"$log" 2>&1
     "$wineserver" -w </dev/null >/dev/null 2>&1
