@@ -136,12 +136,11 @@ LangString TEXT_CHOICE_SUBTITLE ${LANG_GERMAN} "Wählen Sie, wie Orientix das Bi
 LangString TEXT_STEADIER ${LANG_ENGLISH} "&Steadier rotation"
 LangString TEXT_STEADIER ${LANG_GERMAN} "&Ruhigere Drehung"
 LangString TEXT_STEADIER_NOTE ${LANG_ENGLISH} "Fewer turns when you did not mean one (a glance \
-    aside, carrying the tablet). A turn you mean waits a fifth of a second longer on average, and \
-    about as long as before when you turn quickly and hold still."
+    aside, carrying the tablet). A turn you mean waits a fifth of a second longer on average, up \
+    to a second longer with a noisy sensor."
 LangString TEXT_STEADIER_NOTE ${LANG_GERMAN} "Weniger Drehungen, die Sie nicht wollten (ein \
     Blick zur Seite, das Tablet unter dem Arm getragen). Eine gewollte Drehung wartet im Mittel \
-    eine Fünftelsekunde länger, und etwa so lange wie bisher, wenn Sie schnell drehen und still \
-    halten."
+    eine Fünftelsekunde länger, bei unruhigem Sensor bis zu einer Sekunde."
 LangString TEXT_BATTERY ${LANG_ENGLISH} "Save &battery while nothing can turn"
 LangString TEXT_BATTERY ${LANG_GERMAN} "&Akku sparen, solange sich nichts drehen kann"
 LangString TEXT_BATTERY_NOTE ${LANG_ENGLISH} "While the picture cannot turn (paused, another \
